@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/capture_writer.h"
+#include "capture/writer.h"
 
 namespace {
 constexpr int kWidth = 800;

@@ -13,7 +13,7 @@
 
 #include "assets/geometry.h"
 #include "assets/mesh.h"
-#include "driver/resources.h"
+#include "demo/resources.h"
 #include "scenes/ripple.h"
 #include "scenes/slime.h"
 

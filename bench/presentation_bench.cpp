@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "driver/demo.h"
-#include "driver/render_state.h"
-#include "driver/resources.h"
-#include "driver/timeline.h"
+#include "demo/demo.h"
+#include "demo/render_state.h"
+#include "demo/resources.h"
 #include "platform/clock.h"
 #include "platform/glwindow.h"
 #include "platform/timer.h"
+#include "presentation/timeline.h"
 #include "scenes/common.h"
 #include "scenes/ripple.h"
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "assets/mesh.h"
+#include "assets/sub_mesh.h"
 
 // Files beyond this size are not read: the meshes are a few hundred kilobytes.
 constexpr size_t kEbrMaxFileBytes = size_t{64} << 20;

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/capture.h"
-#include "driver/fixed_step.h"
-#include "driver/main_loop.h"
+#include "capture/capture.h"
 #include "driver/options.h"
 #include "platform/message.h"
+#include "presentation/fixed_step.h"
+#include "presentation/main_loop.h"
 
 int main(int argc, char **argv)
 {

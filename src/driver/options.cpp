@@ -6,7 +6,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "driver/timeline.h"
+#include "presentation/timeline.h"
 
 #ifndef QUILLANE_VERSION
 #define QUILLANE_VERSION "0"

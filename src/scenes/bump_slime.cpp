@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "driver/demo.h"
-#include "driver/resources.h"
+#include "demo/demo.h"
+#include "demo/resources.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
 #include "scenes/slime.h"

@@ -2,8 +2,8 @@
 // depth test, the first opaque and the other two added on top; the grid frame over them.
 #include <GL/gl.h>
 
-#include "driver/demo.h"
-#include "driver/resources.h"
+#include "demo/demo.h"
+#include "demo/resources.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
 

@@ -2,8 +2,8 @@
 // wobbling lattice, until the music ends. The timeline ends the run at 225 s.
 #include <GL/gl.h>
 
-#include "driver/demo.h"
-#include "driver/resources.h"
+#include "demo/demo.h"
+#include "demo/resources.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
 

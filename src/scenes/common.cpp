@@ -6,7 +6,7 @@
 #include "assets/geometry.h"
 #include "assets/mesh.h"
 #include "assets/texture.h"
-#include "driver/demo.h"
+#include "demo/demo.h"
 #include "platform/picture.h"
 
 void AdvanceSteppedSpin(Demo &demo, float d)

@@ -4,8 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "driver/demo.h"
-#include "driver/resources.h"
+#include "demo/demo.h"
+#include "demo/resources.h"
 #include "effects/scroll_planes.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"

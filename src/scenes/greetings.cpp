@@ -4,8 +4,8 @@
 // in each quadrant.
 #include <GL/gl.h>
 
-#include "driver/demo.h"
-#include "driver/resources.h"
+#include "demo/demo.h"
+#include "demo/resources.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
 

@@ -2,9 +2,9 @@
 // the bass frame. The light and colour state goes to the GL once more here.
 #include <GL/gl.h>
 
-#include "driver/demo.h"
-#include "driver/render_state.h"
-#include "driver/resources.h"
+#include "demo/demo.h"
+#include "demo/render_state.h"
+#include "demo/resources.h"
 #include "effects/metaballs.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"

@@ -2,8 +2,8 @@
 // music, then the stepped twisty mesh, then the mesh inside its huge copy.
 #include <GL/gl.h>
 
-#include "driver/demo.h"
-#include "driver/resources.h"
+#include "demo/demo.h"
+#include "demo/resources.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
 

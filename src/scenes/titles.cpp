@@ -2,8 +2,8 @@
 // and the title words one after another above it; last in four quarters.
 #include <GL/gl.h>
 
-#include "driver/demo.h"
-#include "driver/resources.h"
+#include "demo/demo.h"
+#include "demo/resources.h"
 #include "effects/metaballs.h"
 #include "effects/scroll_planes.h"
 #include "scenes/common.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/capture_progress.h"
+#include "capture/progress.h"
 
 TEST(CaptureProgressTest, FiguresShowFramesPercentRateAndTimeLeft)
 {

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "driver/capture_writer.h"
+#include "capture/writer.h"
 #include "media_probe.h"
 #include "tone_mp3.h"
 

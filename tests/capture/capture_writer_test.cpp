@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "driver/capture_writer.h"
+#include "capture/writer.h"
 #include "media_probe.h"
 #include "tone_mp3.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "assets/mesh.h"
-#include "driver/render_state.h"
+#include "demo/render_state.h"
 #include "scene_fixture.h"
 #include "scenes/common.h"
 #include "scenes/ripple.h"

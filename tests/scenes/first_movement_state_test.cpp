@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/main_loop.h"
 #include "frame_state.h"
+#include "presentation/main_loop.h"
 #include "support/offscreen_gl.h"
 #include "test_media.h"
 

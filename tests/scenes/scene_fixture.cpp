@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/render_state.h"
+#include "demo/render_state.h"
 #include "scenes/common.h"
 
 bool FrameGrab::TakeFrame(const uint8_t *pixels, int w, int h)

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "driver/demo.h"
-#include "driver/resources.h"
-#include "support/offscreen_gl.h"
+#include "demo/demo.h"
+#include "demo/resources.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
+#include "support/offscreen_gl.h"
 #include "test_media.h"
 
 // The last frame a scene presented, kept instead of shown.

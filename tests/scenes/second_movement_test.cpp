@@ -11,22 +11,22 @@
 #include <numbers>
 #include <vector>
 
-#include "driver/demo.h"
-#include "driver/fixed_step.h"
-#include "driver/render_state.h"
-#include "driver/resources.h"
-#include "driver/timeline.h"
-#include "driver/main_loop.h"
+#include "demo/demo.h"
+#include "demo/render_state.h"
+#include "demo/resources.h"
 #include "frame_state.h"
-#include "scene_fixture.h"
-#include "test_media.h"
-#include "whole_word_media.h"
-#include "support/offscreen_gl.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
+#include "presentation/fixed_step.h"
+#include "presentation/main_loop.h"
+#include "presentation/timeline.h"
+#include "scene_fixture.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
+#include "support/offscreen_gl.h"
 #include "support/scripted_clock.h"
+#include "test_media.h"
+#include "whole_word_media.h"
 
 namespace fs = std::filesystem;
 

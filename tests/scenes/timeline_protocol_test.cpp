@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/timeline.h"
+#include "presentation/timeline.h"
 #include "scene_fixture.h"
 
 // What the timeline's windows carry from pass to pass, with the real scenes.

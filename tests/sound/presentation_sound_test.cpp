@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "driver/demo.h"
-#include "driver/main_loop.h"
+#include "demo/demo.h"
 #include "mp3_fixture.h"
 #include "platform/clock.h"
 #include "platform/glwindow.h"
+#include "presentation/main_loop.h"
 #include "sound/soundtrack.h"
 #include "support/offscreen_gl.h"
 

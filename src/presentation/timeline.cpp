@@ -1,6 +1,6 @@
-#include "driver/timeline.h"
+#include "presentation/timeline.h"
 
-#include "driver/demo.h"
+#include "demo/demo.h"
 #include "scenes/scenes.h"
 
 const TimelineWindow kTimeline[kTimelineWindows] = {

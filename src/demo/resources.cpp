@@ -1,4 +1,4 @@
-#include "driver/resources.h"
+#include "demo/resources.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "driver/capture_sink.h"
+#include "capture/sink.h"
 
 #include <chrono>
 #include <cstring>
 
-#include "driver/capture_signals.h"
-#include "driver/capture_writer.h"
+#include "capture/signals.h"
+#include "capture/writer.h"
 
 namespace {
 double Now()

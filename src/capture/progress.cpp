@@ -1,4 +1,4 @@
-#include "driver/capture_progress.h"
+#include "capture/progress.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
-#include "driver/main_loop.h"
 #include "fake_timeline.h"
 #include "platform/timer.h"
+#include "presentation/main_loop.h"
 #include "support/offscreen_gl.h"
 #include "support/scripted_clock.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fixed_step.h"
+#include "presentation/fixed_step.h"
 
 namespace fs = std::filesystem;
 

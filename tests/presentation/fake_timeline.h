@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/demo.h"
-#include "driver/timeline.h"
+#include "demo/demo.h"
+#include "presentation/timeline.h"
 
 // The presentation's windows with scenes that only record themselves and
 // present the frame, to test the selection apart from what scenes draw.

@@ -1,4 +1,4 @@
-#include "driver/capture_writer.h"
+#include "capture/writer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-#include "driver/fixed_step.h"
+#include "presentation/fixed_step.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "assets/png_writer.h"
-#include "driver/main_loop.h"
+#include "presentation/main_loop.h"
 
 int64_t PassAt(const FixedStepClock &clock, double seconds)
 {

@@ -1,4 +1,4 @@
-#include "driver/render_state.h"
+#include "demo/render_state.h"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,4 @@
-#include "driver/capture_signals.h"
+#include "capture/signals.h"
 
 #include <csignal>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "driver/timeline.h"
 #include "fake_timeline.h"
 #include "platform/timer.h"
+#include "presentation/timeline.h"
 #include "support/offscreen_gl.h"
 #include "support/scripted_clock.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <span>
 
-#include "driver/timeline.h"
+#include "presentation/timeline.h"
 
 #include "platform/glwindow.h"
 

@@ -1,4 +1,4 @@
-#include "driver/capture.h"
+#include "capture/capture.h"
 
 #include <unistd.h>
 
@@ -8,13 +8,13 @@
 #include <csignal>
 #include <cstdio>
 
-#include "driver/capture_progress.h"
-#include "driver/capture_signals.h"
-#include "driver/capture_sink.h"
-#include "driver/capture_writer.h"
-#include "driver/main_loop.h"
-#include "driver/timeline.h"
+#include "capture/progress.h"
+#include "capture/signals.h"
+#include "capture/sink.h"
+#include "capture/writer.h"
 #include "platform/clock.h"
+#include "presentation/main_loop.h"
+#include "presentation/timeline.h"
 #include "sound/pcm_decoder.h"
 
 int64_t CaptureFrameCount(double durationSeconds, int64_t fpsNumerator, int64_t fpsDenominator)

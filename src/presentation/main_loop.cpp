@@ -1,15 +1,15 @@
-#include "driver/main_loop.h"
+#include "presentation/main_loop.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "driver/demo.h"
-#include "driver/render_state.h"
-#include "driver/resources.h"
-#include "driver/timeline.h"
+#include "demo/demo.h"
+#include "demo/render_state.h"
+#include "demo/resources.h"
 #include "platform/clock.h"
 #include "platform/glwindow.h"
 #include "platform/timer.h"
+#include "presentation/timeline.h"
 #include "scenes/common.h"
 #include "sound/soundtrack.h"
 
