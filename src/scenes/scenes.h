@@ -10,7 +10,12 @@ void DoubleSpinScene(Demo &demo);  //  210 -  360
 
 enum class TitleWord { None, Title1, Title2, Title3, Title4 };
 void TitleScene(Demo &demo, TitleWord word); // 360 - 570
-void TitleQuadScene(Demo &demo);             //  570 -  600
+// The routine of one title window: each window names its own word.
+template <TitleWord word> void TitleWordScene(Demo &demo)
+{
+    TitleScene(demo, word);
+}
+void TitleQuadScene(Demo &demo); //  570 -  600
 
 void MetaballScene(Demo &demo);      //  600 -  740
 void BumpTrioScene(Demo &demo);      //  740 -  890

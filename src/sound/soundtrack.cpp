@@ -22,6 +22,7 @@ constexpr int kDeviceBufferFrames = 1024;
 // stream (0 when loading failed or before it).
 SDL_Window *soundWindow = nullptr;
 uint32_t soundStream = 0;
+SpectrumSource *scriptedSpectrum = nullptr;
 
 // Where the audio callback was last called: the first stream frame it wrote
 // and the counter reading at that moment. A sequence lock lets the main
@@ -222,8 +223,15 @@ void SoundPlay(double offsetSeconds)
     SDL_PauseAudioDevice(soundtrack.device, 0);
 }
 
+void SoundUseSpectrumSource(SpectrumSource *source)
+{
+    scriptedSpectrum = source;
+}
+
 uint32_t SoundGetFFT(float *out)
 {
+    if (scriptedSpectrum)
+        return scriptedSpectrum->Fill(out);
     if (!out || soundStream == 0 || !soundtrack.decoded || !soundtrack.playing)
         return kSoundRequestFailed;
     int64_t heard = 0;

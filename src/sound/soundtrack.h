@@ -16,6 +16,15 @@ void SoundPlay(double offsetSeconds);
 uint32_t SoundGetFFT(float *out);
 constexpr uint32_t kSoundRequestFailed = 0xFFFFFFFFu;
 
+// Tests script the spectrum: while a source is set, every request is answered
+// by it instead of the soundtrack. nullptr returns to the soundtrack.
+class SpectrumSource {
+  public:
+    virtual ~SpectrumSource() = default;
+    virtual uint32_t Fill(float *out) = 0;
+};
+void SoundUseSpectrumSource(SpectrumSource *source);
+
 // Fixed-step runs open no device: what is "heard" is the audio at the fixed
 // clock's time. Call before SoundInit; nullptr returns to live playback.
 void SoundUseFixedStepClock(const FixedStepClock *clock);

@@ -38,6 +38,22 @@ TEST(Timer, FirstDeltaIsZeroAndTheSecondIsTheTimeSince)
     EXPECT_NEAR(timer.GetDelta(), 1.0f, 1e-4f);
 }
 
+TEST(Timer, DeltaRunsFromThePreviousCallsSecondReadingToThisCallsFirst)
+{
+    ScriptedClock clock;
+    clock.Push(0);  // construction
+    clock.Push(10); // the first call primes previous
+    clock.Push(15); // second call: its reading for d ...
+    clock.Push(17); // ... and the one it keeps
+    clock.Push(20);
+    clock.Push(21);
+    Timer timer(clock);
+    EXPECT_EQ(timer.GetDelta(), 0.0f);
+    EXPECT_EQ(timer.GetDelta(), 5.0f);
+    EXPECT_EQ(timer.GetDelta(), 3.0f) << "20 less the 17 stored by the call before";
+    EXPECT_EQ(clock.readings, 6);
+}
+
 TEST(Timer, PreviousOfExactlyZeroActsAsAFirstCall)
 {
     ManualClock clock(1000);

@@ -1,7 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 #include "presentation/timeline.h"
 #include "scene_fixture.h"
+#include "sound/soundtrack.h"
+
+namespace {
+// Answers every spectrum request with values of its own, different each call,
+// and counts the requests.
+class ScriptedSpectrum final : public SpectrumSource {
+  public:
+    ScriptedSpectrum() { SoundUseSpectrumSource(this); }
+    ~ScriptedSpectrum() override { SoundUseSpectrumSource(nullptr); }
+    uint32_t Fill(float *out) override
+    {
+        ++calls;
+        for (int k = 0; k < 512; ++k)
+            out[k] = Value(calls, k);
+        return 4096;
+    }
+    static float Value(int call, int entry) { return static_cast<float>(call) * 0.01f + entry * 1e-5f; }
+    int calls = 0;
+};
+} // namespace
 
 // What the timeline's windows carry from pass to pass, with the real scenes.
 class TimelineProtocolTest : public SceneTest {
@@ -48,4 +72,31 @@ TEST_F(TimelineProtocolTest, ThePassAtTheEndPresentsNothing)
     EXPECT_EQ(PassAt(2250), -1);
     EXPECT_TRUE(demo->quitFlag);
     EXPECT_EQ(grab->frames, frames);
+}
+
+TEST_F(TimelineProtocolTest, OnlyTheOpeningGreetingsAndSpikeWindowsFetchTheSpectrum)
+{
+    ScriptedSpectrum source;
+    // OpeningScene, OpeningSpinScene, GreetingsScene, SpikeScene. The greetings
+    // quadrants read entry 7 as the last fetch left it.
+    const std::set<int> fetching = {0, 1, 12, 14};
+    std::fill(std::begin(demo->spectrum), std::end(demo->spectrum), -1.0f);
+    float start = 0.0f;
+    for (int k = 0; k < kTimelineWindows; ++k) {
+        SCOPED_TRACE(k);
+        float before[1024];
+        std::copy(std::begin(demo->spectrum), std::end(demo->spectrum), before);
+        const int callsBefore = source.calls;
+        ASSERT_EQ(PassAt((start + kTimeline[k].end) / 2.0), k);
+        if (fetching.count(k)) {
+            EXPECT_EQ(source.calls, callsBefore + 1);
+            EXPECT_EQ(demo->spectrum[0], ScriptedSpectrum::Value(source.calls, 0));
+            EXPECT_EQ(demo->spectrum[511], ScriptedSpectrum::Value(source.calls, 511));
+        } else {
+            EXPECT_EQ(source.calls, callsBefore);
+            EXPECT_TRUE(std::equal(std::begin(before), std::end(before), std::begin(demo->spectrum)));
+        }
+        EXPECT_EQ(demo->spectrum[512], -1.0f) << "entries from 512 on are never written";
+        start = kTimeline[k].end;
+    }
 }
