@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <map>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "effects/mc_tables.h"
@@ -110,6 +113,56 @@ TEST(MarchingCubesTables, EveryTriangleFacesIntoTheBlob)
             EXPECT_GT(n.x * inward[0] + n.y * inward[1] + n.z * inward[2], 0.0f)
                 << "case " << c << " triangle " << t;
         }
+    }
+}
+
+// Random fields with the lattice's outer layer below the level: whatever the
+// ambiguous faces, the surface has no hole and no flipped triangle. Every
+// directed edge of a triangle appears once and meets its reverse exactly once.
+TEST(MarchingCubesTables, RandomFieldsGiveClosedConsistentlyWoundSurfaces)
+{
+    std::mt19937 random(20261212);
+    // Values kept away from the level, so no vertex falls on a corner.
+    std::uniform_real_distribution<float> below(0.0f, 0.95f);
+    std::uniform_real_distribution<float> above(1.05f, 2.0f);
+    for (int field = 0; field < 20; ++field) {
+        const int n = 6 + field % 7;
+        Metaballs grid(n, 1.0f, [](float, float, float) { return 0.0f; });
+        ASSERT_NE(grid.points, nullptr);
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j)
+                for (int k = 0; k <= n; ++k) {
+                    const bool outer = i == 0 || j == 0 || k == 0 || i == n || j == n || k == n;
+                    grid.Point(i, j, k).value = (!outer && random() % 2) ? above(random) : below(random);
+                }
+        ASSERT_GT(grid.Polygonize(), 0);
+
+        // A vertex is named by the lattice edge it lies on: neighbouring cells
+        // interpolate a shared edge from opposite ends, so the floats differ in
+        // the last bits while the edge is the same.
+        using EdgeKey = std::array<int, 3>;
+        const auto edgeOf = [n](const Vec3 &v) {
+            EdgeKey key{};
+            const float c[3] = {v.x, v.y, v.z};
+            for (int axis = 0; axis < 3; ++axis) {
+                const double u = (c[axis] + 1.0) * n / 2.0; // lattice steps from the corner
+                const double nearest = std::round(u);
+                key[axis] = std::abs(u - nearest) < 1e-3 ? 2 * static_cast<int>(nearest)
+                                                         : 2 * static_cast<int>(std::floor(u)) + 1;
+            }
+            return key;
+        };
+        std::map<std::pair<EdgeKey, EdgeKey>, int> directed;
+        for (const IsoTriangle &triangle : grid.triangles)
+            for (int v = 0; v < 3; ++v)
+                ++directed[{edgeOf(triangle.vertices[v]), edgeOf(triangle.vertices[(v + 1) % 3])}];
+        int faults = 0;
+        for (const auto &[edge, count] : directed) {
+            const auto reverse = directed.find({edge.second, edge.first});
+            if (count != 1 || reverse == directed.end() || reverse->second != 1)
+                ++faults;
+        }
+        EXPECT_EQ(faults, 0) << "field " << field << " (n = " << n << "), " << directed.size() << " edges";
     }
 }
 
