@@ -126,12 +126,20 @@ if [ "${QUILLANE_CHECK_INSTALL:-0}" = 1 ]; then
   if dpkg-query -W -f='${Status}' quillane 2>/dev/null | grep -q 'install ok installed'; then
     fail "quillane is already installed here; not touching it"
   else
-    dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || cat "$work/dpkg.log"
-    dpkg-query -L quillane | sort >"$work/files"
-    (cd "$elsewhere" && rm -rf shots && /usr/bin/quillane --shots shots --at 5 --fps 4 >/dev/null 2>&1) &&
-      cmp -s "$work/reference/005.000.png" "$elsewhere/shots/005.000.png" &&
-      pass "installed: /usr/bin/quillane draws the build tree's frame" || fail "installed program"
-    dpkg --purge quillane >>"$work/dpkg.log" 2>&1 || cat "$work/dpkg.log"
+    if dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
+      dpkg-query -L quillane | sort >"$work/files"
+      (cd "$elsewhere" && rm -rf shots && /usr/bin/quillane --shots shots --at 5 --fps 4 >/dev/null 2>&1) &&
+        cmp -s "$work/reference/005.000.png" "$elsewhere/shots/005.000.png" &&
+        pass "installed: /usr/bin/quillane draws the build tree's frame" || fail "installed program"
+    else
+      cat "$work/dpkg.log"
+      fail "dpkg -i"
+      : >"$work/files"
+    fi
+    dpkg --purge quillane >>"$work/dpkg.log" 2>&1 || {
+      cat "$work/dpkg.log"
+      fail "dpkg --purge"
+    }
     left=""
     while read -r path; do
       [ "$path" = /. ] && continue
