@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package quillane needs to build, test, play and capture.
+# Installs every Debian package quillane needs to build, test, play, capture and package.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,7 @@ packages=(
   ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  dpkg-dev lintian desktop-file-utils appstream man-db groff-base bsdextrautils
 )
 
 sudo_if_needed() {

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "capture/capture.h"
+#include "driver/data_lookup.h"
 #include "driver/options.h"
 #include "platform/message.h"
 #include "presentation/fixed_step.h"
@@ -24,8 +26,31 @@ int main(int argc, char **argv)
         break;
     }
 
-    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
-        std::fprintf(stderr, "quillane: cannot change to %s: %s\n", options.directory.c_str(),
+    const bool offscreenRun = !options.shotsDirectory.empty() || !options.captureFile.empty();
+    // A box only where a person can answer it.
+    const char *driver = std::getenv("SDL_VIDEODRIVER");
+    const bool offscreen =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    SetMessageBoxesAllowed(!offscreenRun && !offscreen &&
+                           (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")));
+
+    std::error_code error;
+    const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
+    const DataLookup data = FindData(options.directory, workingDirectory, ExecutablePath());
+    if (data.source == DataSource::None) {
+        ShowMessage(NoDataMessage(data).c_str(), "quillane");
+        return 1;
+    }
+    if (data.source == DataSource::Installed) {
+        // The program opens "data/..." from where it runs, so it runs beside the
+        // installed data; files it writes stay where the user asked for them.
+        for (std::string *path : {&options.shotsDirectory, &options.captureFile})
+            if (!path->empty())
+                *path = (workingDirectory / *path).string();
+    }
+    // -C DIR: files named on the command line are relative to DIR, as before.
+    if (data.source != DataSource::WorkingDirectory && chdir(data.runDirectory.c_str()) != 0) {
+        std::fprintf(stderr, "quillane: cannot change to %s: %s\n", data.runDirectory.c_str(),
                      std::strerror(errno));
         return 1;
     }
@@ -35,7 +60,7 @@ int main(int argc, char **argv)
     size.height = options.height;
     size.desktop = options.desktop;
 
-    if (!options.shotsDirectory.empty() || !options.captureFile.empty()) {
+    if (offscreenRun) {
         // Offscreen: no display, no sound card, and never a box.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (!options.shotsDirectory.empty())
@@ -55,12 +80,6 @@ int main(int argc, char **argv)
             capture.x264Preset = preset;
         return RunCapture(capture);
     }
-
-    // A box only where a person can answer it.
-    const char *driver = std::getenv("SDL_VIDEODRIVER");
-    const bool offscreen =
-        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    SetMessageBoxesAllowed(!offscreen && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")));
 
     PresentationConfig config;
     config.fullScreen = !options.windowed;

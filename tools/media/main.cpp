@@ -3,6 +3,7 @@
 #include "assets/ebr_writer.h"
 #include "assets/png_writer.h"
 #include "contact_sheet.h"
+#include "icons.h"
 #include "images.h"
 #include "assets/jpeg_writer.h"
 #include "meshes.h"
@@ -24,7 +25,8 @@ constexpr float kPeak = 0.75f;
 int Usage()
 {
     std::fprintf(stderr, "usage: quillane-media [DATA_DIR] [--contact-sheet FILE.png] [--no-music]\n"
-                         "  writes the media set into DATA_DIR and/or a contact sheet of it\n");
+                         "  writes the media set into DATA_DIR and/or a contact sheet of it\n"
+                         "  (--icons DIR: and the program's icons under DIR/hicolor)\n");
     return 2;
 }
 
@@ -81,11 +83,13 @@ bool WriteSet(const std::string &dataDir, const std::string &sheetPath)
 
 int main(int argc, char **argv)
 {
-    std::string dataDir, sheetPath;
+    std::string dataDir, sheetPath, iconDir;
     bool music = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--contact-sheet") == 0 && i + 1 < argc)
             sheetPath = argv[++i];
+        else if (std::strcmp(argv[i], "--icons") == 0 && i + 1 < argc)
+            iconDir = argv[++i];
         else if (std::strcmp(argv[i], "--no-music") == 0)
             music = false;
         else if (argv[i][0] != '-' && dataDir.empty())
@@ -93,8 +97,12 @@ int main(int argc, char **argv)
         else
             return Usage();
     }
-    if (dataDir.empty() && sheetPath.empty())
+    if (dataDir.empty() && sheetPath.empty() && iconDir.empty())
         return Usage();
+    if (!iconDir.empty() && !WriteIcons(iconDir))
+        return 1;
+    if (dataDir.empty() && sheetPath.empty())
+        return 0;
 
     // The soundtrack takes longest: it is composed and encoded on a thread of
     // its own while the pictures and meshes are made. Each part is deterministic

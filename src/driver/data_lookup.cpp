@@ -1,0 +1,66 @@
+#include "driver/data_lookup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+bool IsDirectory(const fs::path &path)
+{
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+} // namespace
+
+DataLookup FindData(const fs::path &explicitDirectory, const fs::path &workingDirectory,
+                    const fs::path &executable)
+{
+    DataLookup lookup;
+    if (!explicitDirectory.empty()) {
+        // Missing files in it get their own messages later, as they always did.
+        lookup.source = DataSource::Directory;
+        lookup.runDirectory = workingDirectory / explicitDirectory;
+        lookup.tried.push_back(lookup.runDirectory / "data");
+        return lookup;
+    }
+
+    const fs::path here = workingDirectory / "data";
+    lookup.tried.push_back(here);
+    if (IsDirectory(here)) {
+        lookup.source = DataSource::WorkingDirectory;
+        lookup.runDirectory = workingDirectory;
+        return lookup;
+    }
+
+    if (executable.empty())
+        return lookup;
+    std::error_code error;
+    fs::path real = fs::canonical(executable, error);
+    if (error)
+        real = executable.lexically_normal();
+    // <prefix>/bin/quillane -> <prefix>/share/quillane/data
+    const fs::path share = real.parent_path().parent_path() / "share" / "quillane";
+    lookup.tried.push_back(share / "data");
+    if (IsDirectory(share / "data")) {
+        lookup.source = DataSource::Installed;
+        lookup.runDirectory = share;
+    }
+    return lookup;
+}
+
+std::string NoDataMessage(const DataLookup &lookup)
+{
+    std::string places;
+    for (size_t i = 0; i < lookup.tried.size(); ++i) {
+        if (i > 0)
+            places += i + 1 == lookup.tried.size() ? " and " : ", ";
+        places += lookup.tried[i].string();
+    }
+    return "cannot find the media folder; looked in " + places +
+           ". Name the directory that holds data/ with -C DIR.";
+}
+
+fs::path ExecutablePath()
+{
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : path;
+}
