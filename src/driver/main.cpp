@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "driver/capture.h"
 #include "driver/fixed_step.h"
+#include "driver/frame_log.h"
 #include "driver/main_loop.h"
 #include "driver/options.h"
 #include "platform/message.h"
@@ -65,5 +67,15 @@ int main(int argc, char **argv)
     PresentationConfig config;
     config.fullScreen = !options.windowed;
     config.windowSize = size;
+    std::unique_ptr<FrameLog> frameLog;
+    if (!options.frameLog.empty()) {
+        frameLog = std::make_unique<FrameLog>(options.frameLog);
+        if (!frameLog->IsOpen()) {
+            std::fprintf(stderr, "quillane: cannot write %s: %s\n", options.frameLog.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        config.afterPass = [&frameLog](const Demo &demo) { frameLog->Note(demo); };
+    }
     return RunPresentation(config);
 }
