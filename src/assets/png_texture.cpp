@@ -3,13 +3,12 @@
 #include <GL/gl.h>
 
 #include "assets/png_image.h"
+#include "assets/texture_limit.h"
 
 uint32_t LoadPngTexture(const char *path, PngInfo *info, int wrap, int minFilter, int magFilter)
 {
-    GLint maxSide = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     PngImage image;
-    if (!ReadPngFile(path, maxSide, image))
+    if (!ReadPngFile(path, MaxTextureSide(), image))
         return 0;
 
     GLuint name = 0;

@@ -11,6 +11,7 @@
 #include "assets/image_scale.h"
 #include "assets/jpeg.h"
 #include "assets/png_texture.h"
+#include "assets/texture_limit.h"
 #include "platform/message.h"
 
 namespace {
@@ -30,13 +31,6 @@ bool IsPngPath(const char *path)
             return false;
     }
     return type[3] == '\0';
-}
-
-GLint MaxTextureSide()
-{
-    GLint maxSide = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-    return maxSide;
 }
 } // namespace
 
@@ -81,6 +75,11 @@ void Texture::Load(const char *path)
         ShowMessage("JPG File has an unsupported colour format!", path);
         return;
     }
+
+    // Without a GL context there is nothing to upload to, and GLU's mipmap
+    // builder would read the GL's version string, which is then missing.
+    if (!glGetString(GL_VERSION))
+        return;
 
     // GLU would scale to these sizes itself, but its scaler blacks out the
     // last row when only the width changes; we scale, GLU only builds levels.

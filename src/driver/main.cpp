@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "capture/capture.h"
 #include "driver/data_lookup.h"
+#include "driver/frame_log.h"
 #include "driver/options.h"
 #include "platform/message.h"
 #include "presentation/fixed_step.h"
@@ -84,5 +86,15 @@ int main(int argc, char **argv)
     PresentationConfig config;
     config.fullScreen = !options.windowed;
     config.windowSize = size;
+    std::unique_ptr<FrameLog> frameLog;
+    if (!options.frameLog.empty()) {
+        frameLog = std::make_unique<FrameLog>(options.frameLog);
+        if (!frameLog->IsOpen()) {
+            std::fprintf(stderr, "quillane: cannot write %s: %s\n", options.frameLog.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        config.afterPass = [&frameLog](const Demo &demo) { frameLog->Note(demo); };
+    }
     return RunPresentation(config);
 }

@@ -128,6 +128,12 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
         ->excludes(shots)
         ->excludes(capture)
         ->excludes(app.get_option("--size"));
+    app.add_option("--frame-log", options.frameLog,
+                   "While playing, write when each frame was shown, its clock time, the soundtrack frame "
+                   "heard then and the spectrum the scenes read to FILE (for timing measurements)")
+        ->option_text("FILE")
+        ->excludes(shots)
+        ->excludes(capture);
     shots->needs(app.get_option("--at"));
 
     try {

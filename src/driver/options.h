@@ -16,6 +16,7 @@ struct Options {
     bool desktop = false;         // --desktop: full screen at the desktop's resolution
     std::string captureFile;      // --capture
     double durationSeconds = 0.0; // --duration; 0: the whole presentation
+    std::string frameLog;         // --frame-log: live play's timing, frame by frame
 };
 
 enum class ParseResult { Run, ExitSuccess, ExitFailure };

@@ -39,6 +39,12 @@ GLWindow::GLWindow(int w, int h, int bits, bool fullScreen, const char *windowTi
         return;
     }
     videoStarted = true;
+    // Every way out gives the display its mode back, the process's exit too:
+    // the JPEG library's fatal error ends the process from inside loading,
+    // past every destructor. SDL_Quit closes what is still open; after a
+    // regular shutdown there is nothing left for it to do.
+    static const bool quitAtExit = std::atexit(SDL_Quit) == 0;
+    (void)quitAtExit;
 
     SDL_DisplayMode mode{};
     if (fullScreen) {
@@ -64,8 +70,17 @@ GLWindow::GLWindow(int w, int h, int bits, bool fullScreen, const char *windowTi
         desktop ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{SDL_WINDOW_FULLSCREEN};
     const Uint32 flags = SDL_WINDOW_OPENGL | (fullScreen ? fullScreenFlag : Uint32{0});
     window = SDL_CreateWindow(title, 0, 0, drawableWidth, drawableHeight, flags | SDL_WINDOW_HIDDEN);
-    if (!window)
-        return; // silent, as a failed window creation always was
+    if (!window) {
+        // The window system gives a GL window only with a pixel format it
+        // supports. If a plain window can be made, that is what failed.
+        window = SDL_CreateWindow(title, 0, 0, drawableWidth, drawableHeight, SDL_WINDOW_HIDDEN);
+        if (!window)
+            return; // silent, as a failed window creation always was
+        SetMessageOwner(window);
+        ShowMessage("Unable to set pixel format", kCaption);
+        return;
+    }
+    SetMessageOwner(window);
 
     if (desktop) {
         // The desktop keeps its mode; the window just covers it.
@@ -176,6 +191,8 @@ void GLWindow::Destroy()
         context = nullptr;
     }
     if (window) {
+        if (MessageOwner() == window)
+            SetMessageOwner(nullptr);
         SDL_DestroyWindow(window);
         window = nullptr;
     }

@@ -9,6 +9,7 @@ namespace {
 // The message channel is process-wide, like the message boxes it stands for.
 struct MessageChannel {
     bool boxesAllowed = false;
+    SDL_Window *owner = nullptr;
     MessageHook hook;
 };
 
@@ -24,6 +25,16 @@ void SetMessageBoxesAllowed(bool allowed)
     Channel().boxesAllowed = allowed;
 }
 
+void SetMessageOwner(SDL_Window *window)
+{
+    Channel().owner = window;
+}
+
+SDL_Window *MessageOwner()
+{
+    return Channel().owner;
+}
+
 void SetMessageHook(MessageHook hook)
 {
     Channel().hook = std::move(hook);
@@ -36,7 +47,8 @@ void ShowMessage(const char *text, const char *caption)
         channel.hook(text, caption);
         return;
     }
-    if (channel.boxesAllowed && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0)
+    if (channel.boxesAllowed &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, channel.owner) == 0)
         return;
     std::fprintf(stderr, "%s: %s\n", caption, text);
 }

@@ -11,6 +11,13 @@ void ShowMessage(const char *text, const char *caption);
 // Interactive play turns boxes on; everything else leaves them off.
 void SetMessageBoxesAllowed(bool allowed);
 
+// The presentation's window, once it exists, owns every box: a box without an
+// owner can open behind a full-screen window, where nobody sees it and the
+// presentation waits for an answer forever. nullptr when there is none.
+struct SDL_Window;
+void SetMessageOwner(SDL_Window *window);
+SDL_Window *MessageOwner();
+
 // Tests watch the messages through this hook; while one is set, nothing is
 // shown or written. Pass an empty function to remove it.
 using MessageHook = std::function<void(const char *text, const char *caption)>;

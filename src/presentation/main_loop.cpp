@@ -39,6 +39,9 @@ int RunPresentation(const PresentationConfig &config)
     if (config.fixedStep)
         SoundUseFixedStepClock(config.fixedStep);
     window.PlayMusic(kSoundtrackPath, 0.0f);
+    // The sound reaches the ear a device latency after playback starts: the
+    // clock's zero waits for it, so that the picture starts with the sound.
+    SoundWaitUntilHeard();
 
     // Time 0 is the start of playback: all loading happened before this.
     MonotonicClock monotonic;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/clock.h"
@@ -16,7 +17,19 @@
 
 namespace {
 constexpr const char *kCaption = "BASS";
+// The callback fills this many frames at a time: small, so that the moment of
+// each call pins down what is heard closely.
 constexpr int kDeviceBufferFrames = 1024;
+// What the PulseAudio server (or PipeWire's PulseAudio service) keeps queued
+// for us. SDL asks it for no more than one callback's worth (23 ms): a few
+// milliseconds' delay of the audio thread or of the server under load then
+// play as silence. The server honours this setting of its client library over
+// what SDL asks; a user's own setting wins over ours.
+constexpr const char *kPulseLatencyMs = "200";
+// The server splits that latency between its sink and our queue, less a
+// safety margin; the frame a callback writes is heard about this part of it
+// later (measured with the live rig: 121 ms of 200, PulseAudio 16, SDL 2.26).
+constexpr double kPulseHeardPart = 0.607;
 
 // The window that owns the soundtrack's messages, and the handle of the loaded
 // stream (0 when loading failed or before it).
@@ -87,7 +100,10 @@ struct Soundtrack {
     const FixedStepClock *fixedClock = nullptr;
     bool audioStarted = false;
     SDL_AudioDeviceID device = 0;
+    // Frames between the first frame a callback writes and the one heard at
+    // that moment; and how many frames each callback writes.
     int deviceLatencyFrames = 0;
+    int blockFrames = 0;
     uint32_t lastHandle = 0;
 
     // Replaced only while the callback cannot run; read by the callback.
@@ -121,8 +137,21 @@ void FillAudio(void *, Uint8 *bytes, int length)
     soundtrack.stamp.Publish(first, now);
 }
 
-// The stream frame being heard now: the callback's frames minus the buffer
-// the device still holds, moved on by the time since the callback ran.
+// How far behind the callback's writing the sound is heard. Through the
+// PulseAudio server it is the queue the server keeps; elsewhere the device
+// holds about one callback's worth.
+int DeviceLatencyFrames(const SDL_AudioSpec &obtained)
+{
+    const char *driver = SDL_GetCurrentAudioDriver();
+    const char *queued = std::getenv("PULSE_LATENCY_MSEC");
+    if (driver && std::strcmp(driver, "pulseaudio") == 0 && queued && std::atoi(queued) > 0)
+        return static_cast<int>(std::atoi(queued) * kPulseHeardPart * obtained.freq / 1000.0);
+    return obtained.samples;
+}
+
+// The stream frame being heard now: the callback's frames minus what the
+// device still holds, moved on by the time since the callback ran (at most
+// one callback's worth: a late callback must not run the estimate ahead).
 bool LiveHeardFrame(int64_t &frame)
 {
     int64_t written = 0;
@@ -131,7 +160,7 @@ bool LiveHeardFrame(int64_t &frame)
         return false;
     const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - ticks) /
                            static_cast<double>(SDL_GetPerformanceFrequency());
-    const double elapsed = std::fmin(seconds * kPcmRate, static_cast<double>(soundtrack.deviceLatencyFrames));
+    const double elapsed = std::fmin(seconds * kPcmRate, static_cast<double>(soundtrack.blockFrames));
     frame = written - soundtrack.deviceLatencyFrames + static_cast<int64_t>(elapsed);
     return true;
 }
@@ -170,6 +199,10 @@ void SoundInit(SDL_Window *window)
     wanted.samples = kDeviceBufferFrames;
     wanted.callback = FillAudio;
     SDL_AudioSpec obtained{};
+    setenv("PULSE_LATENCY_MSEC", kPulseLatencyMs, 0);
+    // How the stream shows in the server's lists.
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "quillane");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Soundtrack");
     soundtrack.audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (soundtrack.audioStarted)
         // No changes allowed: SDL converts to whatever the hardware wants.
@@ -179,7 +212,8 @@ void SoundInit(SDL_Window *window)
         soundtrack.CloseDevice();
         return;
     }
-    soundtrack.deviceLatencyFrames = obtained.samples;
+    soundtrack.blockFrames = obtained.samples;
+    soundtrack.deviceLatencyFrames = DeviceLatencyFrames(obtained);
 }
 
 void SoundLoad(const char *path)
@@ -228,19 +262,26 @@ void SoundUseSpectrumSource(SpectrumSource *source)
     scriptedSpectrum = source;
 }
 
+bool SoundHeardFrame(int64_t &frame)
+{
+    if (soundStream == 0 || !soundtrack.decoded || !soundtrack.playing)
+        return false;
+    if (soundtrack.fixedClock) {
+        frame = FixedHeardFrame(*soundtrack.fixedClock);
+        return true;
+    }
+    return soundtrack.device != 0 && LiveHeardFrame(frame);
+}
+
 uint32_t SoundGetFFT(float *out)
 {
     if (scriptedSpectrum)
         return scriptedSpectrum->Fill(out);
-    if (!out || soundStream == 0 || !soundtrack.decoded || !soundtrack.playing)
-        return kSoundRequestFailed;
     int64_t heard = 0;
-    if (soundtrack.fixedClock) {
-        heard = FixedHeardFrame(*soundtrack.fixedClock);
-        soundtrack.decoded->WaitFor(heard + 1);
-    } else if (soundtrack.device == 0 || !LiveHeardFrame(heard)) {
+    if (!out || !SoundHeardFrame(heard))
         return kSoundRequestFailed;
-    }
+    if (soundtrack.fixedClock)
+        soundtrack.decoded->WaitFor(heard + 1);
     soundtrack.decoded->CopyFrames(heard - (SpectrumAnalyser::kFrames - 1), SpectrumAnalyser::kFrames,
                                    soundtrack.heardFrames);
     soundtrack.analyser.Analyse(soundtrack.heardFrames, out);
@@ -254,6 +295,16 @@ uint32_t SoundBytePosition(double offsetSeconds)
         return 0;
     // The low 32 bits of the whole byte count, as the 32-bit position always kept them.
     return static_cast<uint32_t>(std::fmod(bytes, 4294967296.0));
+}
+
+void SoundWaitUntilHeard()
+{
+    if (soundtrack.fixedClock || !soundtrack.playing || soundtrack.device == 0)
+        return;
+    const Uint64 giveUp = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
+    int64_t heard = 0;
+    while (!(LiveHeardFrame(heard) && heard >= soundtrack.startFrame) && SDL_GetPerformanceCounter() < giveUp)
+        SDL_Delay(1);
 }
 
 void SoundWaitUntilDecoded()

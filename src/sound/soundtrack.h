@@ -25,6 +25,10 @@ class SpectrumSource {
 };
 void SoundUseSpectrumSource(SpectrumSource *source);
 
+// The stream frame being heard now (the newest frame the spectrum analyses).
+// False when nothing plays yet.
+bool SoundHeardFrame(int64_t &frame);
+
 // Fixed-step runs open no device: what is "heard" is the audio at the fixed
 // clock's time. Call before SoundInit; nullptr returns to live playback.
 void SoundUseFixedStepClock(const FixedStepClock *clock);
@@ -33,6 +37,12 @@ void SoundUseFixedStepClock(const FixedStepClock *clock);
 // truncated, its low 32 bits. Playback starts at the frame holding that byte.
 // A negative offset (or NaN) starts at the beginning.
 uint32_t SoundBytePosition(double offsetSeconds);
+
+// Live play: waits until the first frame played is being heard (at most two
+// seconds), so that a clock started right after has its zero where the sound
+// starts rather than a device latency earlier. Returns at once in fixed-step
+// runs and when nothing plays.
+void SoundWaitUntilHeard();
 
 // Blocks until the loaded soundtrack is decoded to its end (tests, benchmarks).
 void SoundWaitUntilDecoded();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "assets/asset_files.h"
+#include "assets/jpeg.h"
 #include "assets/texture.h"
+#include "assets/texture_limit.h"
 #include "support/offscreen_gl.h"
 
 namespace {
@@ -379,4 +382,33 @@ TEST_F(BillboardTest, CoversItsSquareUprightAndUnmirrored)
     ExpectPixel(264, 582, {0, 0, 0});
     ExpectPixel(536, 40, kWhite);
     ExpectPixel(536, 18, {0, 0, 0});
+}
+
+// Without a GL context the GL reads no texture limit at all. A picture that
+// is fine must not be refused as too large on top of the real failure; one
+// beyond any driver's limit still is.
+TEST(TextureWithoutContext, PicturesAreHeldToTheUsualLimit)
+{
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    ASSERT_EQ(Integer(GL_MAX_TEXTURE_SIZE), 0) << "a context is current";
+    EXPECT_EQ(MaxTextureSide(), kJpegDefaultMaxSide);
+
+    TempDir dir;
+    const std::string small = dir.Path("small.jpg");
+    ASSERT_TRUE(WriteJpeg(small, Quadrants(8, 8, 4, 3), 8, 8, 3));
+    const std::string huge = dir.Path("huge.jpg");
+    ASSERT_TRUE(WriteJpeg(huge, std::vector<uint8_t>(static_cast<size_t>(kJpegDefaultMaxSide + 1) * 8 * 3, 9),
+                          kJpegDefaultMaxSide + 1, 8, 3));
+    const std::string png = dir.Path("small.png");
+    ASSERT_TRUE(WriteBytes(png, EncodeRgbaPng(Quadrants(4, 2, 2, 4), 4, 2)));
+
+    MessageRecorder recorder;
+    Texture fine(small.c_str());
+    EXPECT_EQ(fine.name, 0u) << "there is no GL to take it";
+    Texture tooLarge(huge.c_str());
+    Texture picture(png.c_str());
+    EXPECT_EQ(picture.name, 0u);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].text, "JPG File is too large!");
+    EXPECT_EQ(recorder.messages[0].caption, huge);
 }

@@ -65,3 +65,18 @@ TEST(Options, HelpAndVersionExitSuccessfully)
         EXPECT_EQ(Parse({flag}, options), ParseResult::ExitSuccess) << flag;
     }
 }
+
+TEST(Options, FrameLogIsForLivePlayOnly)
+{
+    Options options;
+    ASSERT_EQ(Parse({"--windowed", "--frame-log", "frames.log"}, options), ParseResult::Run);
+    EXPECT_EQ(options.frameLog, "frames.log");
+    for (const auto &args : std::vector<std::vector<const char *>>{
+             {"--frame-log", "f.log", "--shots", "out", "--at", "5"},
+             {"--frame-log", "f.log", "--capture", "out.mp4"},
+             {"--frame-log"},
+         }) {
+        Options refused;
+        EXPECT_EQ(Parse(args, refused), ParseResult::ExitFailure) << args[2 % args.size()];
+    }
+}

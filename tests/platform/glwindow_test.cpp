@@ -4,7 +4,9 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <vector>
 
+#include "platform/message.h"
 #include "support/offscreen_gl.h"
 
 namespace {
@@ -182,4 +184,41 @@ TEST(GLWindowFailures, HandlesNeverObtainedAreCopedWith)
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].text, "Unable to register window class");
     EXPECT_EQ(recorder.messages[0].caption, "GLWindow::GLWindow");
+}
+
+TEST(GLWindowFailures, APixelFormatTheSystemCannotGiveIsReported)
+{
+    // Nothing has 32-bit alpha: no GL window can be made, a plain one can.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 32);
+    std::vector<SDL_Window *> owners;
+    MessageRecorder recorder;
+    // The recorder's hook, and who owned each box when it was shown.
+    SetMessageHook([&](const char *text, const char *caption) {
+        recorder.messages.push_back({text, caption});
+        owners.push_back(MessageOwner());
+    });
+    {
+        GLWindow window(800, 600, 32, false, "quillane test");
+        EXPECT_NE(window.window, nullptr) << "the window stays, to own the box";
+        EXPECT_EQ(window.context, nullptr);
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        EXPECT_EQ(recorder.messages[0].text, "Unable to set pixel format");
+        EXPECT_EQ(recorder.messages[0].caption, "GLWindow::GLWindow");
+        EXPECT_EQ(owners[0], window.window);
+    }
+    EXPECT_EQ(MessageOwner(), nullptr) << "a destroyed window owns no box";
+    SDL_GL_ResetAttributes();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(GLWindowOwner, ThePresentationsWindowOwnsTheBoxesWhileItLives)
+{
+    EXPECT_EQ(MessageOwner(), nullptr);
+    {
+        GLWindow window(800, 600, 32, false, "quillane test");
+        ASSERT_NE(window.window, nullptr);
+        EXPECT_EQ(MessageOwner(), window.window);
+    }
+    EXPECT_EQ(MessageOwner(), nullptr);
 }

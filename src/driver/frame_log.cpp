@@ -1,0 +1,44 @@
+#include "driver/frame_log.h"
+
+#include <cinttypes>
+
+#include "demo/demo.h"
+#include "platform/clock.h"
+#include "sound/soundtrack.h"
+
+FrameLog::FrameLog(const std::string &path) : file(std::fopen(path.c_str(), "w"))
+{
+    // Lines pile up in memory and reach the disk in large writes, so that the
+    // log costs the frame next to nothing.
+    if (file)
+        std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+}
+
+FrameLog::~FrameLog()
+{
+    if (file)
+        std::fclose(file);
+}
+
+void FrameLog::Note(const Demo &demo)
+{
+    if (!file)
+        return;
+    MonotonicClock monotonic;
+    const int64_t now = monotonic.Counter();
+    const Timer &timer = demo.timer;
+    if (!zeroWritten) {
+        // The timer keeps its zero in tenths of its own (float-scaled) ticks.
+        const double zero = timer.start / static_cast<double>(timer.scale);
+        std::fprintf(file, "zero %.0f\n", zero);
+        zeroWritten = true;
+    }
+    // The last clock reading of the pass is the scene's own, but for one
+    // window that reads once more after presenting, a hair later.
+    const double t = static_cast<double>(timer.counter) * static_cast<double>(timer.scale) - timer.start;
+    int64_t heard = -1;
+    if (!SoundHeardFrame(heard))
+        heard = -1;
+    std::fprintf(file, "%" PRId64 " %.4f %" PRId64 " %.5f %.5f %.5f %.5f\n", now, t, heard, demo.spectrum[4],
+                 demo.spectrum[7], demo.spectrum[25], demo.spectrum[30]);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct Demo;
+
+// A timing record of live play, for measuring the picture against the sound
+// from outside. The first line gives the monotonic time of the clock's zero;
+// then one line per pass of the main loop, written right after the frame was
+// handed to the display:
+//   <monotonic ns> <clock reading, tenths> <soundtrack frame heard, or -1>
+//   <spectrum[4]> <spectrum[7]> <spectrum[25]> <spectrum[30]>
+class FrameLog {
+  public:
+    explicit FrameLog(const std::string &path);
+    ~FrameLog();
+    FrameLog(const FrameLog &) = delete;
+    FrameLog &operator=(const FrameLog &) = delete;
+
+    bool IsOpen() const { return file != nullptr; }
+    void Note(const Demo &demo);
+
+  private:
+    std::FILE *file = nullptr;
+    bool zeroWritten = false;
+};

@@ -1,0 +1,282 @@
+// The live rig's measuring tool: makes the timing soundtrack, records the
+// sink monitor on the monotonic clock, plays a soundtrack through quillane's
+// own sound module without any picture, and checks recordings against what
+// was played. Each check prints its figures and exits 1 when a goal is missed.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "close_window.h"
+#include "pulse_recorder.h"
+#include "recording_analysis.h"
+#include "sound/mp3_fixture.h"
+#include "sound/pcm_decoder.h"
+#include "sound/soundtrack.h"
+
+namespace {
+constexpr double kFrameMs = 1000.0 / 60.0; // one frame at 60 fps: the timing goal
+constexpr double kWindowSeconds = 5.0;
+constexpr double kMinimumCorrelation = 0.95;
+// The spectrum analyses the 1024 frames ending at the one heard (as designed):
+// a tone that starts is half inside that window 512 frames later.
+constexpr double kHalfWindowMs = 512.0 * 1000.0 / 44100.0;
+
+double Ms(double frames)
+{
+    return frames * 1000.0 / kLiveRate;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage:\n"
+                         "  live_probe burst-track OUT.mp3\n"
+                         "  live_probe record DEVICE OUT.raw STAMPS.txt MAX_SECONDS\n"
+                         "  live_probe play FILE.mp3 SECONDS\n"
+                         "  live_probe check-sound REFERENCE.mp3 RECORDING.raw [--whole]\n"
+                         "  live_probe check-sync RECORDING.raw STAMPS.txt FRAME_LOG [--whole]\n"
+                         "  live_probe close-window TITLE\n");
+    return 2;
+}
+
+int BurstTrack(const std::string &path)
+{
+    const std::vector<int16_t> pcm = RenderBursts(PresentationBursts());
+    if (!WriteMp3(path, pcm, kLiveRate, 2)) {
+        std::fprintf(stderr, "burst-track: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The sound module alone, as the presentation starts it, with nothing drawn:
+// tells the sound path's own behaviour apart from the renderer's load.
+int Play(const std::string &path, double seconds)
+{
+    SoundInit(nullptr);
+    SoundLoad(path.c_str());
+    SoundPlay(0.0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    SoundShutdown();
+    return 0;
+}
+
+int CheckSound(const std::string &referencePath, const std::string &recordingPath, bool whole)
+{
+    std::vector<int16_t> reference;
+    if (!DecodeMp3File(referencePath.c_str(), reference)) {
+        std::fprintf(stderr, "check-sound: cannot decode %s\n", referencePath.c_str());
+        return 1;
+    }
+    const std::vector<int16_t> recording = ReadRawPcm(recordingPath);
+    const Alignment alignment = AlignRecording(reference, recording);
+    if (!alignment.found) {
+        std::printf("sound: FAIL: no sound recorded\n");
+        return 1;
+    }
+    const int64_t referenceFrames = static_cast<int64_t>(reference.size() / 2);
+    // Where the recorded sound ends: a run ended early stops there, and the
+    // silence recorded after it is no loss.
+    int64_t lastSound = static_cast<int64_t>(recording.size() / 2) - 1;
+    while (lastSound > alignment.offset && std::abs(recording[static_cast<size_t>(2 * lastSound)]) <= 2 &&
+           std::abs(recording[static_cast<size_t>(2 * lastSound + 1)]) <= 2)
+        --lastSound;
+    const int64_t heardFrames = std::min(referenceFrames, lastSound + 1 - alignment.offset);
+    // A run that ended early is judged on what it played; the whole run must
+    // have played nearly to the soundtrack's end (the picture ends at 225 s).
+    const int64_t checkedFrames = whole ? referenceFrames : heardFrames;
+    std::vector<int16_t> played(reference.begin(),
+                                reference.begin() + 2 * std::max<int64_t>(checkedFrames, 0));
+
+    const std::vector<Dropout> dropouts = FindDropouts(played, recording, alignment.offset);
+    int64_t lostFrames = 0;
+    for (const Dropout &d : dropouts)
+        lostFrames += d.frames;
+    const std::vector<double> windows = WindowCorrelations(played, recording, alignment.offset,
+                                                           static_cast<int64_t>(kWindowSeconds * kLiveRate));
+    double worst = 1.0;
+    size_t worstIndex = 0;
+    size_t judged = 0;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (std::isnan(windows[i]))
+            continue;
+        ++judged;
+        if (windows[i] < worst) {
+            worst = windows[i];
+            worstIndex = i;
+        }
+    }
+    std::printf("sound: %.1f s heard of %.1f s, first sound %.1f ms into the recording\n",
+                Ms(heardFrames) / 1000.0, Ms(referenceFrames) / 1000.0, Ms(alignment.offset));
+    std::printf("sound: dropouts %zu (%.0f ms lost)", dropouts.size(), Ms(lostFrames));
+    for (size_t i = 0; i < dropouts.size() && i < 12; ++i)
+        std::printf("%s%.2f s:%.0f ms", i == 0 ? ": " : ", ",
+                    Ms(dropouts[i].recordingFrame - alignment.offset) / 1000.0, Ms(dropouts[i].frames));
+    std::printf("\nsound: worst correlation at one constant offset %.4f (window %zu of %zu, %.0f s each)\n",
+                worst, worstIndex, judged, kWindowSeconds);
+    const bool complete = !whole || heardFrames >= referenceFrames - kLiveRate;
+    const bool pass = complete && dropouts.empty() && judged > 0 && worst >= kMinimumCorrelation;
+    if (!complete)
+        std::printf("sound: FAIL: the recording stops %.1f s before the soundtrack's end\n",
+                    Ms(referenceFrames - heardFrames) / 1000.0);
+    std::printf("sound: %s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 1;
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0, p95abs = 0;
+};
+Spread SpreadOf(std::vector<double> v)
+{
+    Spread s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.min = v.front();
+    s.max = v.back();
+    s.median = v[v.size() / 2];
+    std::vector<double> a(v.size());
+    std::transform(v.begin(), v.end(), a.begin(), [](double x) { return std::fabs(x); });
+    std::sort(a.begin(), a.end());
+    s.p95abs = a[static_cast<size_t>(0.95 * static_cast<double>(a.size() - 1))];
+    return s;
+}
+
+int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
+              const std::string &frameLogPath, bool whole)
+{
+    const BurstPlan plan = PresentationBursts();
+    const std::vector<int16_t> reference = RenderBursts(plan);
+    const std::vector<int16_t> recording = ReadRawPcm(recordingPath);
+    const RecordingClock clock = ReadRecordingClock(stampsPath);
+    const FrameLogData log = ReadFrameLog(frameLogPath);
+    const Alignment alignment = AlignRecording(reference, recording);
+    if (!alignment.found || !clock.valid || !log.valid) {
+        std::printf("sync: FAIL: %s\n", !alignment.found ? "no burst recorded"
+                                        : !clock.valid   ? "the recorder noted no times"
+                                                         : "the frame log is empty");
+        return 1;
+    }
+    const std::vector<int64_t> onsets = FindBurstOnsets(plan, recording, alignment.offset);
+    const double lastTenths = log.frames.back().tenths;
+
+    // The clock: the picture shows the soundtrack's instant tau at zero + tau;
+    // the sound of tau is heard when the burst starting there reaches the sink.
+    std::vector<double> clockOffsets;
+    std::vector<double> clockTimes;
+    // The logo's jump: the first frame after a burst is heard in which the
+    // logo (spectrum entry 30) has risen by half the burst, while the logo reads it.
+    std::vector<double> jumps;
+    size_t missing = 0;
+    for (size_t i = 0; i < plan.starts.size(); ++i) {
+        const double tau = static_cast<double>(plan.starts[i]) / kLiveRate;
+        if (tau * 10.0 > lastTenths - 2.0)
+            break;
+        if (onsets[i] < 0) {
+            ++missing;
+            continue;
+        }
+        const double heardNs = clock.NsAt(static_cast<double>(onsets[i]));
+        clockOffsets.push_back((static_cast<double>(log.zeroNs) + tau * 1e9 - heardNs) / 1e6);
+        clockTimes.push_back(tau);
+        if (std::getenv("QUILLANE_LIVE_DUMP"))
+            std::printf("dump: burst %.2f s clock offset %+.1f ms\n", tau, clockOffsets.back());
+        if (tau >= 13.8)
+            continue; // the logo reads entry 30 until 14 s
+        for (const LoggedFrame &f : log.frames) {
+            if (static_cast<double>(f.shownNs) < heardNs - 0.3e9)
+                continue;
+            if (static_cast<double>(f.shownNs) > heardNs + 0.3e9)
+                break;
+            if (f.spectrum30 >= 0.5f * static_cast<float>(plan.amplitude)) {
+                jumps.push_back((static_cast<double>(f.shownNs) - heardNs) / 1e6);
+                break;
+            }
+        }
+    }
+
+    // What the scenes read is what is heard: the frame the program took as
+    // heard against the frame the sink was playing at that moment, placed by
+    // the nearest burst so that a lost stretch cannot skew the comparison.
+    std::vector<double> heardErrors;
+    for (const LoggedFrame &f : log.frames) {
+        if (f.heardFrame < 0)
+            continue;
+        const double recordingFrame = clock.FrameAt(static_cast<double>(f.shownNs));
+        size_t nearest = 0;
+        double distance = 1e300;
+        for (size_t i = 0; i < onsets.size(); ++i)
+            if (onsets[i] >= 0 && std::fabs(static_cast<double>(onsets[i]) - recordingFrame) < distance) {
+                distance = std::fabs(static_cast<double>(onsets[i]) - recordingFrame);
+                nearest = i;
+            }
+        const double truth = recordingFrame - static_cast<double>(onsets[nearest] - plan.starts[nearest]);
+        heardErrors.push_back(Ms(static_cast<double>(f.heardFrame) - truth));
+        if (std::getenv("QUILLANE_LIVE_DUMP") && heardErrors.size() % 50 == 0)
+            std::printf("dump: %.2f s heard error %+.1f ms\n", f.tenths / 10.0, heardErrors.back());
+    }
+
+    const Spread offsets = SpreadOf(clockOffsets);
+    double drift = 0.0;
+    if (clockOffsets.size() >= 10) {
+        // Mean of the last five against the first five.
+        double first = 0, last = 0;
+        for (size_t i = 0; i < 5; ++i) {
+            first += clockOffsets[i] / 5.0;
+            last += clockOffsets[clockOffsets.size() - 1 - i] / 5.0;
+        }
+        drift = last - first;
+    }
+    const Spread jump = SpreadOf(jumps);
+    const Spread heard = SpreadOf(heardErrors);
+    std::printf("sync: recording clock from %zu notes, spread %.2f ms; %zu frames logged over %.1f s\n",
+                static_cast<size_t>(0) + 0, clock.spreadMs, log.frames.size(), lastTenths / 10.0);
+    std::printf(
+        "sync: clock zero vs sound, %zu bursts over %.0f s: min %+.1f ms, median %+.1f ms, max %+.1f ms; "
+        "drift %+.1f ms; %zu bursts not found\n",
+        clockOffsets.size(), clockTimes.empty() ? 0.0 : clockTimes.back() - clockTimes.front(), offsets.min,
+        offsets.median, offsets.max, drift, missing);
+    std::printf(
+        "sync: logo jump after its burst is heard, %zu bursts: min %+.1f ms, median %+.1f ms, max %+.1f ms\n",
+        jumps.size(), jump.min, jump.median, jump.max);
+    std::printf(
+        "sync: frame taken as heard vs frame heard, %zu frames: median %+.1f ms, 95%% within %.1f ms, "
+        "extremes %+.1f / %+.1f ms\n",
+        heardErrors.size(), heard.median, heard.p95abs, heard.min, heard.max);
+
+    const bool enough = !jumps.empty() && (!whole || (clockTimes.size() > 100 && missing == 0));
+    const bool pass = enough && std::fabs(offsets.min) <= kFrameMs && std::fabs(offsets.max) <= kFrameMs &&
+                      std::fabs(drift) <= kFrameMs && std::fabs(jump.min - kHalfWindowMs) <= kFrameMs &&
+                      std::fabs(jump.max - kHalfWindowMs) <= kFrameMs && heard.p95abs <= kFrameMs;
+    std::printf("sync: %s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        return Usage();
+    const std::string &command = args[0];
+    const bool whole = std::find(args.begin(), args.end(), "--whole") != args.end();
+    if (command == "burst-track" && args.size() == 2)
+        return BurstTrack(args[1]);
+    if (command == "record" && args.size() == 5)
+        return RecordSource(args[1], args[2], args[3], std::atof(args[4].c_str()));
+    if (command == "play" && args.size() == 3)
+        return Play(args[1], std::atof(args[2].c_str()));
+    if (command == "check-sound" && args.size() >= 3)
+        return CheckSound(args[1], args[2], whole);
+    if (command == "check-sync" && args.size() >= 4)
+        return CheckSync(args[1], args[2], args[3], whole);
+    if (command == "close-window" && args.size() == 2)
+        return CloseWindow(args[1]);
+    return Usage();
+}

@@ -1,0 +1,322 @@
+#!/usr/bin/env bash
+# The live rig: plays quillane as a viewer does, on a virtual display with a
+# sound server whose only output is a null sink, records what the sink
+# played, and measures it against what was meant to play.
+#
+#   live_rig.sh BUILD_DIR sound|sync|ways-out [SECONDS]
+#
+#   sound     the whole presentation full screen (800x600 switched from a
+#             1024x768 desktop); every 10 ms of the soundtrack heard, at one
+#             constant offset; the desktop's mode back at the end
+#   sync      the whole presentation in a window on an 800x600 screen, with a
+#             timing soundtrack of tone bursts in the logo's spectrum entry;
+#             the picture against the sound, from the program's frame log
+#   ways-out  every way out of full screen gives the desktop its mode back;
+#             no 800x600 mode; the owner of a message box
+#
+# SECONDS shortens the plays of sound and sync (then judged on what played).
+# Everything started here is stopped here, by process id.
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+scenario=$2
+seconds=${3:-}
+quillane=$build/src/driver/quillane
+probe=$build/tests/live/live_probe
+work=$(mktemp -d /tmp/quillane-live.XXXXXX)
+pids=()
+
+cleanup() {
+  local status=$?
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  if [ "$status" -eq 0 ] && [ -z "${QUILLANE_LIVE_KEEP:-}" ]; then rm -rf "$work"; else echo "rig: files kept in $work"; fi
+  exit "$status"
+}
+trap cleanup EXIT
+
+note() { echo "rig: $*"; }
+load() { sed 's/.*load average: //' /proc/loadavg 2>/dev/null || uptime; }
+fail() { echo "rig: FAIL: $*"; exit 1; }
+
+# The tests run with SDL kept offscreen and silent; the rig plays for real.
+unset SDL_VIDEODRIVER SDL_AUDIODRIVER
+export SDL_AUDIODRIVER=pulseaudio
+
+start_pulse() {
+  mkdir -p "$work/home" "$work/pulse"
+  HOME=$work/home PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$work/pulse.log" \
+    --load="module-null-sink sink_name=live_rig" \
+    --load="module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" &
+  pids+=($!)
+  export PULSE_SERVER=unix:$work/pulse.sock
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "the PulseAudio server did not start (see $work/pulse.log)"
+}
+
+# Xvfb with one screen of the given size.
+start_xvfb() {
+  local size=$1
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/xvfb-$size.display" >"$work/xvfb-$size.log" 2>&1 &
+  pids+=($!)
+  local number=""
+  for _ in $(seq 200); do
+    number=$(cat "$work/xvfb-$size.display")
+    [ -n "$number" ] && break
+    sleep 0.1
+  done
+  [ -n "$number" ] || fail "Xvfb did not start"
+  export DISPLAY=:$number
+}
+
+# A real X server whose desktop runs at 1024x768 and which can switch to
+# 800x600 (and back), as a monitor can. Xvfb cannot switch modes.
+start_xorg() {
+  cat >"$work/xorg.conf" <<'CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-100.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768" "800x600"
+    Virtual 1024 768
+  EndSubSection
+EndSection
+CONF
+  local number
+  for number in $(seq 70 99); do
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
+  done
+  Xorg ":$number" -noreset -nolisten tcp -config "$work/xorg.conf" -logfile "$work/xorg.log" \
+    -novtswitch -sharevts >"$work/xorg.out" 2>&1 &
+  pids+=($!)
+  export DISPLAY=:$number
+  for _ in $(seq 100); do
+    xrandr >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  [ "$(current_mode)" = 1024x768 ] || fail "Xorg did not start at 1024x768 (see $work/xorg.log)"
+}
+
+current_mode() { xrandr 2>/dev/null | sed -n 's/.* connected.* \([0-9]*x[0-9]*\)+0+0.*/\1/p' | head -1; }
+
+# A directory to run in: the build's media, with any file replaced or removed.
+media_dir() {
+  local dir=$work/$1
+  mkdir -p "$dir/data"
+  for f in "$build"/data/*; do ln -sf "$f" "$dir/data/"; done
+  echo "$dir"
+}
+
+# Waits for the pid (a child of this shell) to end, at most $2 s; sets
+# ended to its exit status, or to "timeout" after killing it.
+wait_end() {
+  local pid=$1 limit=$2
+  for _ in $(seq $((limit * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid"
+    wait "$pid" 2>/dev/null || true
+    ended=timeout
+    return
+  fi
+  ended=0
+  wait "$pid" || ended=$?
+}
+
+wait_for_mode() {
+  for _ in $(seq 300); do
+    [ "$(current_mode)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+scenario_sound() {
+  start_pulse
+  start_xorg
+  local dir
+  dir=$(media_dir sound)
+  parec -d live_rig.monitor --format=s16le --rate=44100 --channels=2 --raw "$work/sound.raw" &
+  local recorder=$!
+  pids+=("$recorder")
+  sleep 0.5
+  note "load before: $(load)"
+  local started=$SECONDS
+  "$quillane" -C "$dir" >"$work/sound.out" 2>&1 &
+  local player=$!
+  if [ -n "$seconds" ]; then
+    sleep "$seconds"
+    kill -TERM "$player"
+  fi
+  wait_end "$player" 300
+  local status=$ended
+  note "played $((SECONDS - started)) s, exit status $status; load after: $(load)"
+  sleep 0.5
+  kill -INT "$recorder"
+  wait "$recorder" || true
+  [ "$status" = 0 ] || fail "quillane ended with status $status: $(cat "$work/sound.out")"
+  [ "$(current_mode)" = 1024x768 ] || fail "the desktop was left at $(current_mode)"
+  note "the desktop is back at 1024x768"
+  local whole=()
+  [ -n "$seconds" ] || whole=(--whole)
+  "$probe" check-sound "$build/data/morvane.mp3" "$work/sound.raw" "${whole[@]}"
+}
+
+scenario_sync() {
+  start_pulse
+  start_xvfb 800x600
+  local dir
+  dir=$(media_dir sync)
+  rm -f "$dir/data/morvane.mp3"
+  "$probe" burst-track "$dir/data/morvane.mp3"
+  "$probe" record live_rig.monitor "$work/sync.raw" "$work/sync.stamps" 600 &
+  local recorder=$!
+  pids+=("$recorder")
+  sleep 0.5
+  note "load before: $(load)"
+  local started=$SECONDS
+  "$quillane" -C "$dir" --windowed --frame-log "$work/frames.log" >"$work/sync.out" 2>&1 &
+  local player=$!
+  if [ -n "$seconds" ]; then
+    sleep "$seconds"
+    kill -TERM "$player"
+  fi
+  wait_end "$player" 300
+  local status=$ended
+  note "played $((SECONDS - started)) s, exit status $status; load after: $(load)"
+  sleep 0.5
+  kill -INT "$recorder"
+  wait "$recorder" || true
+  [ "$status" = 0 ] || fail "quillane ended with status $status: $(cat "$work/sync.out")"
+  local whole=()
+  [ -n "$seconds" ] || whole=(--whole)
+  "$probe" check-sync "$work/sync.raw" "$work/sync.stamps" "$work/frames.log" "${whole[@]}"
+}
+
+# Plays full screen until the display has switched, then leaves by $1.
+leave_by() {
+  local way=$1 dir=$2
+  # A background job of a script starts with SIGINT ignored; a viewer's
+  # Ctrl+C reaches a program that has it at its default.
+  env --default-signal=INT "$quillane" -C "$dir" >"$work/$way.out" 2>&1 &
+  local player=$!
+  wait_for_mode 800x600 || fail "$way: the display never switched to 800x600"
+  sleep 3
+  case $way in
+    escape) xdotool search --name "^velmora - quillane\$" windowfocus key Escape ;;
+    close) "$probe" close-window "velmora - quillane" ;;
+    sigint) kill -INT "$player" ;;
+    sigterm) kill -TERM "$player" ;;
+  esac
+  wait_end "$player" 30
+  [ "$ended" = 0 ] || fail "$way: quillane ended with status $ended: $(cat "$work/$way.out")"
+  [ "$(current_mode)" = 1024x768 ] || fail "$way: the desktop was left at $(current_mode)"
+  note "$way: status 0, the desktop back at 1024x768"
+}
+
+# Waits for a window with this exact title; prints its id.
+find_window() {
+  for _ in $(seq 300); do
+    local id
+    # xdotool's search passes over windows without a class, as SDL's boxes are.
+    id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": " | awk '{print $1; exit}') || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+scenario_ways_out() {
+  start_pulse
+  start_xorg
+  local dir
+  dir=$(media_dir ways)
+  for way in escape close sigint sigterm; do
+    leave_by "$way" "$dir"
+  done
+
+  # A JPEG the library cannot decode ends the process from inside loading.
+  dir=$(media_dir fatal)
+  rm "$dir/data/blue.jpg"
+  printf 'not a picture' >"$dir/data/blue.jpg"
+  "$quillane" -C "$dir" >"$work/fatal.out" 2>&1 &
+  local player=$!
+  wait_end "$player" 60
+  [ "$ended" = 1 ] || fail "fatal JPEG: quillane ended with status $ended: $(cat "$work/fatal.out")"
+  grep -q "Not a JPEG file" "$work/fatal.out" || fail "fatal JPEG: no library message: $(cat "$work/fatal.out")"
+  [ "$(current_mode)" = 1024x768 ] || fail "fatal JPEG: the desktop was left at $(current_mode)"
+  note "fatal JPEG: status 1 with the library's message, the desktop back at 1024x768"
+
+  # No 800x600 mode: the display stays in its closest larger mode, nothing is
+  # refused, the presentation plays. (With a window manager the window covers
+  # that mode and the picture is scaled into it; without one, as here, SDL
+  # leaves the window at 800x600 in the corner.)
+  start_xvfb 1024x768
+  dir=$(media_dir larger)
+  "$quillane" -C "$dir" >"$work/larger.out" 2>&1 &
+  player=$!
+  local window
+  window=$(find_window "velmora - quillane") || fail "no 800x600 mode: no window"
+  sleep 4
+  local geometry
+  geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
+  xdotool search --name "^velmora - quillane\$" windowfocus key Escape
+  wait_end "$player" 30
+  [ "$ended" = 0 ] || fail "no 800x600 mode: status $ended: $(cat "$work/larger.out")"
+  if grep -q "Unable to switch to fullscreen" "$work/larger.out"; then fail "no 800x600 mode: refused"; fi
+  note "no 800x600 mode: played full screen on a 1024x768-only display, window $geometry, status 0"
+
+  # A message box belongs to the presentation's window.
+  start_xvfb 800x600
+  dir=$(media_dir owner)
+  rm "$dir/data/red.jpg"
+  "$quillane" -C "$dir" >"$work/owner.out" 2>&1 &
+  player=$!
+  local box presentation owner
+  box=$(find_window "data/red.jpg") || fail "message box: none shown: $(cat "$work/owner.out")"
+  presentation=$(find_window "velmora - quillane") || fail "message box: no presentation window"
+  owner=$(xprop -id "$box" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
+  [ "$((owner))" = "$((presentation))" ] || fail "message box: owned by '$owner', not the presentation's $presentation"
+  xdotool windowfocus "$box" key Return
+  sleep 3
+  kill -0 "$player" 2>/dev/null || fail "message box: the presentation did not go on"
+  xdotool search --name "^velmora - quillane\$" windowfocus key Escape
+  wait_end "$player" 30
+  [ "$ended" = 0 ] || fail "message box: status $ended"
+  note "message box: owned by the presentation's window; the presentation went on"
+}
+
+case "$scenario" in
+  sound) scenario_sound ;;
+  sync) scenario_sync ;;
+  ways-out) scenario_ways_out ;;
+  *) fail "no scenario '$scenario'" ;;
+esac

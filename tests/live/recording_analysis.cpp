@@ -1,0 +1,250 @@
+#include "recording_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <sstream>
+
+namespace {
+int64_t Frames(std::span<const int16_t> pcm)
+{
+    return static_cast<int64_t>(pcm.size() / 2);
+}
+
+// Digital silence as a server writes it for missing audio, with room for
+// dither of one or two steps.
+constexpr int kSilence = 2;
+// Sound, in a reference: above about -54 dB of full scale.
+constexpr int kSound = 64;
+} // namespace
+
+int64_t FirstSound(std::span<const int16_t> pcm, int threshold, int64_t from)
+{
+    for (int64_t i = std::max<int64_t>(from, 0) * 2; i < static_cast<int64_t>(pcm.size()); ++i)
+        if (std::abs(static_cast<int>(pcm[static_cast<size_t>(i)])) > threshold)
+            return i / 2;
+    return -1;
+}
+
+double CorrelationAt(std::span<const int16_t> reference, std::span<const int16_t> recording, int64_t offset,
+                     int64_t first, int64_t count)
+{
+    double cross = 0.0;
+    double energyReference = 0.0;
+    double energyRecording = 0.0;
+    const int64_t recordingFrames = Frames(recording);
+    const int64_t end = std::min(first + count, Frames(reference));
+    for (int64_t f = std::max<int64_t>(first, 0); f < end; ++f) {
+        const int64_t g = f + offset;
+        for (int c = 0; c < 2; ++c) {
+            const double a = reference[static_cast<size_t>(2 * f + c)];
+            const double b = g >= 0 && g < recordingFrames ? recording[static_cast<size_t>(2 * g + c)] : 0.0;
+            cross += a * b;
+            energyReference += a * a;
+            energyRecording += b * b;
+        }
+    }
+    // Below an average of about -54 dB the reference counts as silent.
+    const double samples = 2.0 * static_cast<double>(std::max<int64_t>(end - first, 1));
+    if (energyReference < samples * kSound * kSound)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (energyRecording == 0.0)
+        return 0.0;
+    return cross / std::sqrt(energyReference * energyRecording);
+}
+
+Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                         int64_t searchFrames)
+{
+    Alignment result;
+    const int64_t referenceStart = FirstSound(reference, kSound);
+    const int64_t recordingStart = FirstSound(recording, kSound);
+    if (referenceStart < 0 || recordingStart < 0)
+        return result;
+    const int64_t rough = recordingStart - referenceStart;
+    double best = -2.0;
+    for (int64_t lag = -searchFrames; lag <= searchFrames; ++lag) {
+        const double c = CorrelationAt(reference, recording, rough + lag, referenceStart, kLiveRate);
+        if (!std::isnan(c) && c > best) {
+            best = c;
+            result.offset = rough + lag;
+        }
+    }
+    result.found = best > -2.0;
+    result.correlation = best;
+    return result;
+}
+
+std::vector<double> WindowCorrelations(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                                       int64_t offset, int64_t windowFrames)
+{
+    std::vector<double> result;
+    for (int64_t first = 0; first + windowFrames <= Frames(reference); first += windowFrames)
+        result.push_back(CorrelationAt(reference, recording, offset, first, windowFrames));
+    return result;
+}
+
+namespace {
+// Runs of at least minimum frames in which every sample is within `level` of zero.
+std::vector<Dropout> SilentRuns(std::span<const int16_t> pcm, int64_t begin, int64_t end, int level,
+                                int64_t minimum)
+{
+    std::vector<Dropout> runs;
+    auto silent = [&](int64_t g) {
+        return std::abs(static_cast<int>(pcm[static_cast<size_t>(2 * g)])) <= level &&
+               std::abs(static_cast<int>(pcm[static_cast<size_t>(2 * g + 1)])) <= level;
+    };
+    int64_t g = std::max<int64_t>(begin, 0);
+    end = std::min(end, Frames(pcm));
+    while (g < end) {
+        if (!silent(g)) {
+            ++g;
+            continue;
+        }
+        const int64_t start = g;
+        while (g < end && silent(g))
+            ++g;
+        if (g - start >= minimum)
+            runs.push_back({start, g - start});
+    }
+    return runs;
+}
+} // namespace
+
+std::vector<Dropout> FindDropouts(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                                  int64_t offset)
+{
+    const int64_t referenceFrames = Frames(reference);
+    const std::vector<Dropout> natural =
+        SilentRuns(reference, 0, referenceFrames, kSound, kTenMillisecondFrames);
+    std::vector<Dropout> result;
+    for (const Dropout &run :
+         SilentRuns(recording, offset, offset + referenceFrames, kSilence, kTenMillisecondFrames)) {
+        // The soundtrack's own pauses are recorded as silence too; after a
+        // loss they come a little later than the first alignment says. A
+        // silence no more than 10 ms longer than a pause within a second of
+        // its place is that pause.
+        const int64_t at = run.recordingFrame - offset;
+        const bool pause = std::any_of(natural.begin(), natural.end(), [&](const Dropout &p) {
+            return p.recordingFrame < at + run.frames + kLiveRate &&
+                   p.recordingFrame + p.frames > at - kLiveRate &&
+                   p.frames >= run.frames - kTenMillisecondFrames;
+        });
+        if (!pause)
+            result.push_back(run);
+    }
+    return result;
+}
+
+BurstPlan PresentationBursts()
+{
+    BurstPlan plan;
+    plan.frequency = 30.0 * kLiveRate / 1024.0;
+    plan.amplitude = 0.7;
+    plan.burstFrames = kLiveRate / 5;
+    plan.totalFrames = int64_t{226} * kLiveRate;
+    int index = 0;
+    auto add = [&](double seconds) {
+        // A different phase against the frame cycle each time: 1.7 ms steps through 1/60 s.
+        const double shift = std::fmod(0.0017 * index++, 1.0 / 60.0);
+        plan.starts.push_back(static_cast<int64_t>(std::llround((seconds + shift) * kLiveRate)));
+    };
+    for (double s = 0.5; s < 13.5; s += 0.7)
+        add(s);
+    for (double s = 15.0; s < 224.0; s += 1.5)
+        add(s);
+    return plan;
+}
+
+std::vector<int16_t> RenderBursts(const BurstPlan &plan)
+{
+    std::vector<int16_t> pcm(static_cast<size_t>(plan.totalFrames) * 2, 0);
+    for (const int64_t start : plan.starts)
+        for (int64_t i = 0; i < plan.burstFrames && start + i < plan.totalFrames; ++i) {
+            const double phase = 2.0 * std::numbers::pi * plan.frequency * static_cast<double>(i) / kLiveRate;
+            const auto value = static_cast<int16_t>(std::lround(32767.0 * plan.amplitude * std::sin(phase)));
+            pcm[static_cast<size_t>(2 * (start + i))] = value;
+            pcm[static_cast<size_t>(2 * (start + i) + 1)] = value;
+        }
+    return pcm;
+}
+
+std::vector<int64_t> FindBurstOnsets(const BurstPlan &plan, std::span<const int16_t> recording,
+                                     int64_t offset)
+{
+    std::vector<int64_t> onsets;
+    // Half the burst's peak: a sine starting at phase 0 passes it within a
+    // twelfth of its period, so the onset is found to a fraction of a millisecond.
+    const int threshold = static_cast<int>(32767.0 * plan.amplitude * 0.5);
+    const int64_t search = kLiveRate / 4;
+    for (const int64_t start : plan.starts) {
+        const int64_t from = start + offset - search;
+        const int64_t found = FirstSound(recording, threshold, std::max<int64_t>(from, 0));
+        onsets.push_back(found >= 0 && found <= start + offset + search ? found : -1);
+    }
+    return onsets;
+}
+
+RecordingClock ReadRecordingClock(const std::string &stampsPath)
+{
+    RecordingClock clock;
+    std::ifstream in(stampsPath);
+    std::vector<double> estimates;
+    double frames = 0;
+    double ns = 0;
+    double latencyUs = 0;
+    while (in >> frames >> ns >> latencyUs)
+        estimates.push_back(ns - latencyUs * 1000.0 - frames * 1e9 / kLiveRate);
+    if (estimates.empty())
+        return clock;
+    std::sort(estimates.begin(), estimates.end());
+    auto at = [&](double q) {
+        return estimates[static_cast<size_t>(q * static_cast<double>(estimates.size() - 1))];
+    };
+    clock.valid = true;
+    clock.frameZeroNs = at(0.5);
+    clock.spreadMs = (at(0.9) - at(0.1)) / 1e6;
+    return clock;
+}
+
+FrameLogData ReadFrameLog(const std::string &path)
+{
+    FrameLogData data;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        if (line.rfind("zero ", 0) == 0) {
+            std::string word;
+            double zero = 0;
+            fields >> word >> zero;
+            data.zeroNs = static_cast<int64_t>(zero);
+            data.valid = true;
+            continue;
+        }
+        LoggedFrame frame;
+        if (fields >> frame.shownNs >> frame.tenths >> frame.heardFrame >> frame.spectrum4 >>
+            frame.spectrum7 >> frame.spectrum25 >> frame.spectrum30)
+            data.frames.push_back(frame);
+    }
+    data.valid = data.valid && !data.frames.empty();
+    return data;
+}
+
+std::vector<int16_t> ReadRawPcm(const std::string &path)
+{
+    std::vector<int16_t> pcm;
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return pcm;
+    int16_t buffer[8192];
+    size_t got = 0;
+    while ((got = std::fread(buffer, sizeof(int16_t), 8192, file)) > 0)
+        pcm.insert(pcm.end(), buffer, buffer + got);
+    std::fclose(file);
+    pcm.resize(pcm.size() / 2 * 2);
+    return pcm;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// Comparing a recording of what was heard with the soundtrack that was played,
+// and placing both the sound and the frames on one clock. All PCM here is
+// 44100 Hz interleaved stereo int16.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+constexpr int kLiveRate = 44100;
+constexpr int64_t kTenMillisecondFrames = 441;
+
+// The first frame at or after `from` with a sample above `threshold` in
+// magnitude on either channel, or -1.
+int64_t FirstSound(std::span<const int16_t> pcm, int threshold, int64_t from = 0);
+
+// Where the reference's frame 0 lies in the recording: recording frame =
+// reference frame + offset. The first sound of each lines them up roughly;
+// the best correlation within +-searchFrames over the following second
+// settles it, so music that repeats cannot pull it a beat away.
+struct Alignment {
+    bool found = false;
+    int64_t offset = 0;
+    double correlation = 0.0;
+};
+Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                         int64_t searchFrames = 2205);
+
+// Normalised correlation of reference frames [first, first + count) with the
+// recording at the offset (frames missing from the recording count as
+// silence). NaN where the reference is silent over the span.
+double CorrelationAt(std::span<const int16_t> reference, std::span<const int16_t> recording, int64_t offset,
+                     int64_t first, int64_t count);
+
+// The correlation of every whole window of the reference with the recording
+// at one constant offset, in order; silent reference windows are NaN.
+std::vector<double> WindowCorrelations(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                                       int64_t offset, int64_t windowFrames);
+
+// A dropout: 10 ms or more of digital silence in the recording where the
+// reference, at the aligned place, has sound.
+struct Dropout {
+    int64_t recordingFrame = 0;
+    int64_t frames = 0;
+};
+std::vector<Dropout> FindDropouts(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                                  int64_t offset);
+
+// The test soundtrack for timing: silence with tone bursts at the centre of
+// one spectrum entry, each starting at phase 0 on a known frame.
+struct BurstPlan {
+    double frequency = 0.0;
+    double amplitude = 0.0; // of full scale
+    int64_t burstFrames = 0;
+    std::vector<int64_t> starts; // frames, ascending
+    int64_t totalFrames = 0;
+};
+// Bursts in spectrum entry 30 over the whole presentation, closer together in
+// the opening where the logo reads that entry, each at a slightly different
+// phase against a 60 Hz frame rate.
+BurstPlan PresentationBursts();
+std::vector<int16_t> RenderBursts(const BurstPlan &plan);
+
+// Where each burst starts in the recording, found from its first loud sample
+// near the place the alignment predicts (-1 where none is found).
+std::vector<int64_t> FindBurstOnsets(const BurstPlan &plan, std::span<const int16_t> recording,
+                                     int64_t offset);
+
+// When the recorder had each recording frame, on the monotonic clock: from
+// the recorder's notes "<frames read before the fragment> <monotonic ns>
+// <latency us>", the fragment's first frame was captured at ns - latency.
+// The median of those estimates fixes frame 0; the sink runs on the same
+// clock, so every later frame follows at the sample rate.
+struct RecordingClock {
+    bool valid = false;
+    double frameZeroNs = 0.0;
+    double spreadMs = 0.0; // between the 10th and 90th percentile of the estimates
+    double NsAt(double frame) const { return frameZeroNs + frame * 1e9 / kLiveRate; }
+    double FrameAt(double ns) const { return (ns - frameZeroNs) * kLiveRate / 1e9; }
+};
+RecordingClock ReadRecordingClock(const std::string &stampsPath);
+
+// The program's frame log (see --frame-log).
+struct LoggedFrame {
+    int64_t shownNs = 0;
+    double tenths = 0.0;
+    int64_t heardFrame = -1;
+    float spectrum4 = 0, spectrum7 = 0, spectrum25 = 0, spectrum30 = 0;
+};
+struct FrameLogData {
+    bool valid = false;
+    int64_t zeroNs = 0;
+    std::vector<LoggedFrame> frames;
+};
+FrameLogData ReadFrameLog(const std::string &path);
+
+// Reads a raw s16le stereo file; empty when it cannot be read.
+std::vector<int16_t> ReadRawPcm(const std::string &path);

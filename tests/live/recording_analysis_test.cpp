@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <random>
+
+#include "recording_analysis.h"
+
+namespace {
+// Music-like test sound that repeats every quarter second, as a loop-based
+// soundtrack does: noise shaped by a decaying envelope per beat.
+std::vector<int16_t> RepeatingBeats(int64_t frames)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-12000, 12000);
+    std::vector<int16_t> beat(static_cast<size_t>(kLiveRate / 4) * 2);
+    for (size_t i = 0; i < beat.size(); ++i) {
+        const double envelope = 0.2 + 0.8 * std::exp(-static_cast<double>(i / 2) / 2000.0);
+        beat[i] = static_cast<int16_t>(envelope * noise(random));
+    }
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = beat[i % beat.size()];
+    return pcm;
+}
+
+std::vector<int16_t> Silence(int64_t frames)
+{
+    return std::vector<int16_t>(static_cast<size_t>(frames) * 2, 0);
+}
+
+std::vector<int16_t> Join(std::vector<int16_t> a, const std::vector<int16_t> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The reference as a server plays it when it runs dry `at` for `frames`:
+// silence goes in and everything after comes later.
+std::vector<int16_t> WithGap(const std::vector<int16_t> &pcm, int64_t at, int64_t frames)
+{
+    std::vector<int16_t> out(pcm.begin(), pcm.begin() + 2 * at);
+    out.insert(out.end(), static_cast<size_t>(frames) * 2, 0);
+    out.insert(out.end(), pcm.begin() + 2 * at, pcm.end());
+    return out;
+}
+} // namespace
+
+TEST(LiveAnalysis, AlignmentFindsTheOffsetOfRepeatingMusic)
+{
+    const std::vector<int16_t> reference = RepeatingBeats(3 * kLiveRate);
+    for (const int64_t lead : {int64_t{0}, int64_t{1234}, int64_t{kLiveRate / 4 + 17}}) {
+        const Alignment a = AlignRecording(reference, Join(Silence(lead), reference));
+        ASSERT_TRUE(a.found);
+        EXPECT_EQ(a.offset, lead);
+        EXPECT_GT(a.correlation, 0.999);
+    }
+    EXPECT_FALSE(AlignRecording(reference, Silence(kLiveRate)).found);
+}
+
+TEST(LiveAnalysis, DropoutsAreLostStretchesOfTenMillisecondsOrMore)
+{
+    const std::vector<int16_t> reference =
+        Join(RepeatingBeats(4 * kLiveRate), Join(Silence(kLiveRate), RepeatingBeats(kLiveRate)));
+    const int64_t lead = 500;
+    // 15 ms lost at 1 s, 5 ms lost at 2 s (too short to count), the
+    // reference's own second of silence at 4 s recorded as it is.
+    std::vector<int16_t> recording = WithGap(reference, 2 * kLiveRate, 220);
+    recording = WithGap(recording, kLiveRate, 662);
+    recording = Join(Silence(lead), recording);
+
+    const std::vector<Dropout> dropouts = FindDropouts(reference, recording, lead);
+    ASSERT_EQ(dropouts.size(), 1u);
+    EXPECT_EQ(dropouts[0].recordingFrame, lead + kLiveRate);
+    EXPECT_EQ(dropouts[0].frames, 662);
+
+    // Everything after the loss comes late: the windows after it no longer match.
+    const std::vector<double> windows = WindowCorrelations(reference, recording, lead, kLiveRate / 2);
+    ASSERT_EQ(windows.size(), 12u);
+    EXPECT_GT(windows[0], 0.999);
+    EXPECT_GT(windows[1], 0.999);
+    EXPECT_LT(windows[3], 0.9);
+    EXPECT_TRUE(std::isnan(windows[8])); // the reference's silence is not judged
+}
+
+TEST(LiveAnalysis, BurstOnsetsAreFoundToTheFrame)
+{
+    BurstPlan plan = PresentationBursts();
+    plan.totalFrames = 20 * kLiveRate;
+    while (plan.starts.back() + plan.burstFrames > plan.totalFrames)
+        plan.starts.pop_back();
+    const std::vector<int16_t> track = RenderBursts(plan);
+    EXPECT_GT(plan.starts.size(), 15u);
+    // Entry 30 of a 1024-point spectrum at 44100 Hz.
+    EXPECT_NEAR(plan.frequency, 1291.99, 0.01);
+
+    const int64_t lead = 3000;
+    const int64_t lostAt = plan.starts[5] + plan.burstFrames + 1000;
+    const std::vector<int16_t> recording = Join(Silence(lead), WithGap(track, lostAt, 900));
+    const std::vector<int64_t> onsets = FindBurstOnsets(plan, recording, lead);
+    ASSERT_EQ(onsets.size(), plan.starts.size());
+    for (size_t i = 0; i < onsets.size(); ++i) {
+        // A sine from phase 0 passes half its peak 1/12 period (3 frames) in.
+        const int64_t expected = plan.starts[i] + lead + (plan.starts[i] > lostAt ? 900 : 0);
+        EXPECT_GE(onsets[i], expected) << i;
+        EXPECT_LE(onsets[i], expected + 4) << i;
+    }
+}
+
+TEST(LiveAnalysis, RecordingClockTakesTheMedianOfTheRecordersNotes)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "live_analysis_stamps.txt";
+    std::FILE *file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    const double zero = 5e12;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> late(0.0, 3e6); // a reader woken up to 3 ms late
+    for (int i = 0; i < 1000; ++i) {
+        const double frames = 441.0 * i;
+        const double latencyUs = 10000.0;
+        // Noted when read: captured at zero + frames / rate, read latency later, plus wake-up jitter that
+        // also shows in the latency (the data waited that much longer), except for a stale tenth.
+        const double jitter = late(random);
+        const double ns = zero + frames * 1e9 / kLiveRate + latencyUs * 1000.0 + jitter;
+        const double noted = i % 10 == 0 ? latencyUs : latencyUs + jitter / 1000.0;
+        std::fprintf(file, "%.0f %.0f %.0f\n", frames, ns, noted);
+    }
+    std::fclose(file);
+    const RecordingClock clock = ReadRecordingClock(path.string());
+    std::filesystem::remove(path);
+    ASSERT_TRUE(clock.valid);
+    EXPECT_NEAR(clock.frameZeroNs, zero, 1e3);
+    EXPECT_NEAR(clock.NsAt(kLiveRate), zero + 1e9, 1e3);
+    EXPECT_NEAR(clock.FrameAt(zero + 2e9), 2.0 * kLiveRate, 0.01);
+    EXPECT_FALSE(ReadRecordingClock("/nonexistent/stamps.txt").valid);
+}
