@@ -280,10 +280,13 @@ uint32_t SoundGetFFT(float *out)
     int64_t heard = 0;
     if (!out || !SoundHeardFrame(heard))
         return kSoundRequestFailed;
+    // The window is centred on the frame heard now: a spectrum stands for the
+    // middle of its 23 ms, so a sound that starts now shows now, not half a
+    // window later.
+    const int64_t first = heard - SpectrumAnalyser::kFrames / 2;
     if (soundtrack.fixedClock)
-        soundtrack.decoded->WaitFor(heard + 1);
-    soundtrack.decoded->CopyFrames(heard - (SpectrumAnalyser::kFrames - 1), SpectrumAnalyser::kFrames,
-                                   soundtrack.heardFrames);
+        soundtrack.decoded->WaitFor(first + SpectrumAnalyser::kFrames);
+    soundtrack.decoded->CopyFrames(first, SpectrumAnalyser::kFrames, soundtrack.heardFrames);
     soundtrack.analyser.Analyse(soundtrack.heardFrames, out);
     return SpectrumAnalyser::kFrames * kPcmBytesPerFrame;
 }

@@ -10,7 +10,7 @@ class FixedStepClock;
 void SoundInit(SDL_Window *window);
 void SoundLoad(const char *path);
 void SoundPlay(double offsetSeconds);
-// Fills out[0..511] with the spectrum of the 1024 frames ending at the one
+// Fills out[0..511] with the spectrum of the 1024 frames centred on the one
 // heard now and returns the bytes of audio analysed (4096); returns
 // kSoundRequestFailed, leaving out as it was, when nothing plays.
 uint32_t SoundGetFFT(float *out);
@@ -25,7 +25,7 @@ class SpectrumSource {
 };
 void SoundUseSpectrumSource(SpectrumSource *source);
 
-// The stream frame being heard now (the newest frame the spectrum analyses).
+// The stream frame being heard now (the middle of the frames the spectrum analyses).
 // False when nothing plays yet.
 bool SoundHeardFrame(int64_t &frame);
 

@@ -24,9 +24,6 @@ namespace {
 constexpr double kFrameMs = 1000.0 / 60.0; // one frame at 60 fps: the timing goal
 constexpr double kWindowSeconds = 5.0;
 constexpr double kMinimumCorrelation = 0.95;
-// The spectrum analyses the 1024 frames ending at the one heard (as designed):
-// a tone that starts is half inside that window 512 frames later.
-constexpr double kHalfWindowMs = 512.0 * 1000.0 / 44100.0;
 
 double Ms(double frames)
 {
@@ -252,8 +249,8 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
 
     const bool enough = !jumps.empty() && (!whole || (clockTimes.size() > 100 && missing == 0));
     const bool pass = enough && std::fabs(offsets.min) <= kFrameMs && std::fabs(offsets.max) <= kFrameMs &&
-                      std::fabs(drift) <= kFrameMs && std::fabs(jump.min - kHalfWindowMs) <= kFrameMs &&
-                      std::fabs(jump.max - kHalfWindowMs) <= kFrameMs && heard.p95abs <= kFrameMs;
+                      std::fabs(drift) <= kFrameMs && std::fabs(jump.min) <= kFrameMs &&
+                      std::fabs(jump.max) <= kFrameMs && heard.p95abs <= kFrameMs;
     std::printf("sync: %s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

@@ -140,8 +140,9 @@ TEST_F(SoundtrackTest, FixedStepSpectrumIsReadyAtOnceAndTheSameEveryRun)
         EXPECT_TRUE(
             std::equal(std::begin(first[i].bins), std::end(first[i].bins), std::begin(second[i].bins)))
             << "pass " << passes[i];
-    // Pass 0 hears only the first frame: almost nothing, but an answer.
-    EXPECT_LT(*std::max_element(first[0].bins, first[0].bins + 512), 0.01f);
+    // The window is centred on the frame heard: at pass 0 its second half holds
+    // the tone's start, so the tone reads at half its strength already.
+    EXPECT_NEAR(first[0].bins[7], 0.5f, 0.05f);
     EXPECT_NEAR(first[2].bins[30], 1.0f, 0.05f);
 }
 
