@@ -1,5 +1,6 @@
 #include "images.h"
 
+#include "closing_title.h"
 #include "words.h"
 
 #include <algorithm>
@@ -471,7 +472,8 @@ Canvas MakeGarbageQueen()
     // The title, mirrored: the closing scene shows the picture mirrored, so it reads right there.
     const WordStyle style{"DejaVuSans-Bold.ttf", Rgb(1.0f, 0.95f, 0.3f), Rgb(1.0f, 0.45f, 0.1f),
                           Rgb(0.05f, 0.02f, 0.05f)};
-    PaintMirroredWord(canvas, "GARBAGE QUEEN", style, 0.15f * 512, 0.78f * 512, 0.7f * 512, 0.07f * 512);
+    const TitleBox &box = kClosingTitleBox;
+    PaintMirroredWord(canvas, kClosingTitle, style, box.x * 512, box.y * 512, box.w * 512, box.h * 512);
     return canvas;
 }
 
@@ -611,10 +613,21 @@ std::vector<MediaImage> MakeImages()
     word("tekst-holvar.png", "holvar", handles, 0.1f, 0.42f, 0.8f, 0.16f, 1.0f);
     word("tekst-traske.png", "traske", handles, 0.1f, 0.42f, 0.8f, 0.16f, 1.0f);
     word("tekst-velmora.png", "velmora", logo, 0.025f, 0.2f, 0.925f, 0.3f, 1.6f);
-    word("tekst-dunmere.png", "dunmere", greet, 0.08f, 0.4f, 0.84f, 0.2f, 1.2f);
-    word("tekst-scene.png", "scene", greet, 0.025f, 0.45f, 0.925f, 0.2f, 1.6f);
-    word("tekst-fenvall.png", "fenvall", greet, 0.025f, 0.45f, 0.925f, 0.2f, 1.6f);
-    word("tekst-brakkon.png", "brakkon", greet, 0.025f, 0.45f, 0.925f, 0.2f, 1.6f);
+    // The music word stands far off at the lower left, over the frame's
+    // bottom border: its rows stay below the lowest greeting, and it stays
+    // on screen when it comes nearer and when it is drawn in a quarter.
+    word("tekst-dunmere.png", "dunmere", greet, 0.15f, 0.635f, 0.7f, 0.1f, 1.2f);
+    // The sliding greetings stand 135 units from the eye, under the grid frame
+    // 300 units away, which leaves clear only the middle 113 x 81 units of the
+    // view: image columns 31%-69% and, as each word is raised by 25, 20 or 15
+    // units, rows from about 45% (scene), 44% (fenvall) or 42% (brakkon) down to
+    // 72%, 70% or 68%. Each word keeps to its own rows, so that the two that
+    // travel together never print over each other, and is 22% of the picture
+    // wide at most, so that at 16 units a second it passes whole through the
+    // clear window in about three seconds. The letters fill their rows.
+    word("tekst-scene.png", "scene", greet, 0.39f, 0.459f, 0.22f, 0.034f, 1.6f);
+    word("tekst-fenvall.png", "fenvall", greet, 0.39f, 0.527f, 0.22f, 0.086f, 1.6f);
+    word("tekst-brakkon.png", "brakkon", greet, 0.39f, 0.647f, 0.22f, 0.027f, 1.6f);
     // Title words: letters about a tenth of the picture high, centred.
     word("tekst-title1.png", "velmora", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
     word("tekst-title2.png", "presents", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
