@@ -43,11 +43,15 @@ ProbeStyle Style(const std::string &name)
 {
     ProbeStyle s;
     if (name == "blue") {
-        s.zenith = Rgb(0.03f, 0.10f, 0.38f);
-        s.skyHorizon = Rgb(0.55f, 0.82f, 1.0f);
-        s.groundHorizon = Rgb(0.22f, 0.30f, 0.48f);
-        s.nadir = Rgb(0.01f, 0.02f, 0.08f);
-        s.skyline = Rgb(0.04f, 0.06f, 0.16f);
+        // A bright, icy day: the spike ball shows it lit from behind, by the
+        // ambient share alone, so the map is light on the whole, with a
+        // glaring sky over a deeper blue floor, so that facets turned up and
+        // down still tell apart.
+        s.zenith = Rgb(0.70f, 0.92f, 1.50f);
+        s.skyHorizon = Rgb(1.3f, 1.45f, 1.6f);
+        s.groundHorizon = Rgb(0.42f, 0.54f, 0.85f);
+        s.nadir = Rgb(0.22f, 0.30f, 0.60f);
+        s.skyline = Rgb(0.14f, 0.22f, 0.48f);
         s.lights = {{Normalise({0.55f, 0.55f, 0.65f}), Rgb(1.0f, 1.0f, 1.0f), 60},
                     {Normalise({-0.75f, 0.25f, 0.45f}), Rgb(0.5f, 0.9f, 1.0f), 25},
                     {Normalise({0.1f, 0.8f, -0.6f}), Rgb(0.8f, 0.9f, 1.0f), 40}};
@@ -73,11 +77,11 @@ ProbeStyle Style(const std::string &name)
         s.lights = {{Normalise({0.4f, 0.7f, 0.6f}), Rgb(1.0f, 0.97f, 0.85f), 80}};
         s.clouds = 1;
         s.seed = 37;
-    } else { // neutral studio
-        s.zenith = Rgb(0.30f, 0.30f, 0.31f);
-        s.skyHorizon = Rgb(0.62f, 0.62f, 0.63f);
-        s.groundHorizon = Rgb(0.40f, 0.40f, 0.40f);
-        s.nadir = Rgb(0.10f, 0.10f, 0.10f);
+    } else { // neutral studio: a white cyclorama, light enough to lift what it is blended over
+        s.zenith = Rgb(0.62f, 0.62f, 0.64f);
+        s.skyHorizon = Rgb(1.0f, 1.0f, 1.02f);
+        s.groundHorizon = Rgb(0.78f, 0.78f, 0.78f);
+        s.nadir = Rgb(0.36f, 0.36f, 0.36f);
         s.skyline = s.groundHorizon;
         s.studio = true;
         s.seed = 41;
@@ -178,8 +182,10 @@ Canvas MakeReflectionMap(const std::string &name)
 
 Canvas MakeUglyPattern()
 {
-    const Colour palette[] = {Rgb(1.0f, 0.08f, 0.58f), Rgb(0.55f, 1.0f, 0.05f), Rgb(1.0f, 0.50f, 0.0f),
-                              Rgb(0.0f, 0.85f, 1.0f),  Rgb(1.0f, 0.93f, 0.05f), Rgb(0.50f, 0.08f, 0.95f)};
+    // Loud but light colours and thin ink: the twin-bump scene shows the
+    // pattern on a mesh lit from behind, by the ambient share alone.
+    const Colour palette[] = {Rgb(1.0f, 0.48f, 0.82f), Rgb(0.75f, 1.0f, 0.40f), Rgb(1.0f, 0.74f, 0.36f),
+                              Rgb(0.42f, 0.94f, 1.0f), Rgb(1.0f, 0.97f, 0.45f), Rgb(0.82f, 0.62f, 1.0f)};
     const Colour ink = Rgb(0.05f, 0.02f, 0.10f);
     // Eight cells of 64 pixels per side: the tile repeats seamlessly.
     return Render(512, 512, 2, [&](float u, float v) {
@@ -195,7 +201,7 @@ Canvas MakeUglyPattern()
         switch ((i * 3 + j) % 4) {
         case 0: { // laughing face
             fill(r - 0.8f, ink);
-            fill(r - 0.7f, palette[4]);
+            fill(r - 0.75f, palette[4]);
             fill(std::hypot(x + 0.28f, y + 0.22f) - 0.11f, ink);
             fill(std::hypot(x - 0.28f, y + 0.22f) - 0.11f, ink);
             const float mouth = std::max(std::hypot(x, y - 0.05f) - 0.45f, -(y - 0.12f));
@@ -207,7 +213,7 @@ Canvas MakeUglyPattern()
             const int ring = static_cast<int>(r / 0.2f);
             if (r < 0.9f)
                 c = palette[(ring + i) % 6];
-            fill(std::abs(std::remainder(r, 0.2f)) - 0.02f, ink);
+            fill(std::abs(std::remainder(r, 0.2f)) - 0.012f, ink);
             break;
         }
         case 2: { // star
@@ -217,10 +223,12 @@ Canvas MakeUglyPattern()
             fill(star + 0.12f, palette[(i + 2 * j + 2) % 6]);
             break;
         }
-        default: { // zigzag
+        default: { // zigzag bands of two colours, inked along their edges
             const float zig = y - 0.3f * std::abs(std::remainder(x * 2, 1.0f)) * 2;
-            if (std::abs(std::remainder(zig * 2.5f, 1.0f)) < 0.25f)
-                c = ink;
+            const float band = std::remainder(zig * 2.5f, 1.0f);
+            if (std::abs(band) < 0.25f)
+                c = palette[(i + 2 * j + 4) % 6];
+            fill(std::abs(std::abs(band) - 0.25f) / 2.5f - 0.012f, ink);
             break;
         }
         }
