@@ -390,9 +390,14 @@ Canvas MakeGarbageQueen()
             c = Over(c, Scale(Rgb(0, 0, 0), 1), 0.25f * Clamp01(0.5f - (sd - 0.004f) / (3 * px)));
             c = Over(c, paper, Clamp01(0.5f - sd / px));
         }
-        // Gown: a patchwork of bright tiles with dark seams.
-        const float gown = std::max(Ellipse(x, y, 0.5f, 1.05f, 0.42f, 0.5f), 0.55f - y);
         const Colour ink = Rgb(0.06f, 0.04f, 0.06f);
+        // The neck, whose foot the gown's neckline covers.
+        c = Shape(c, Ellipse(x, y, 0.5f, 0.46f, 0.045f, 0.09f), Rgb(0.92f, 0.86f, 0.82f), 0.004f, px, ink);
+        // Gown: a patchwork of bright tiles with dark seams, on rounded
+        // shoulders that carry the neck and widen to the bottom.
+        const float shoulders = Ellipse(x, y, 0.5f, 0.57f, 0.27f, 0.075f);
+        const float body = std::max(std::abs(x - 0.5f) - (0.27f + 0.4f * (y - 0.57f)), 0.57f - y);
+        const float gown = std::min(shoulders, body);
         c = Over(c, ink, Clamp01(0.5f - gown / px));
         if (gown < -0.006f) {
             const int ti = static_cast<int>(std::floor((x + y * 0.3f) * 14)),
@@ -413,8 +418,7 @@ Canvas MakeGarbageQueen()
             if (cap < -0.01f)
                 c = Rgb(0.9f, 0.2f, 0.15f);
         }
-        // Neck and face.
-        c = Shape(c, Ellipse(x, y, 0.5f, 0.45f, 0.045f, 0.08f), Rgb(0.92f, 0.86f, 0.82f), 0.004f, px, ink);
+        // The face.
         const float face = Ellipse(x, y, 0.5f, 0.33f, 0.1f, 0.13f);
         c = Shape(c, face, Rgb(0.96f, 0.90f, 0.86f), 0.005f, px, ink);
         if (face < 0) {
