@@ -145,10 +145,14 @@ TEST_F(WordsOnScreen, EveryOtherWordIsWholeWhereItStands)
 
     // The titles, under the plain frame; the last one also in four quarters.
     const Picture &plainFrame = Get("vanligramme.png");
-    for (const char *file : {"tekst-title1.png", "tekst-title2.png", "tekst-title3.png", "tekst-title4.png"})
-        for (const Viewport &vp : std::string(file) == "tekst-title4.png" ? quarters : single)
+    for (const char *file :
+         {"tekst-title1.png", "tekst-title2.png", "tekst-title3.png", "tekst-title4.png"}) {
+        std::vector<Viewport> views = single;
+        if (std::string(file) == "tekst-title4.png")
+            views.insert(views.end(), quarters.begin(), quarters.end());
+        for (const Viewport &vp : views)
             EXPECT_TRUE(Whole(Get(file), kTitleWord, {{&plainFrame, kTitleFrame}}, vp)) << file;
-    EXPECT_TRUE(Whole(Get("tekst-title4.png"), kTitleWord, {{&plainFrame, kTitleFrame}}, kFullWindow));
+    }
 
     // The credits over the grid frame, each clear of those drawn after it.
     for (const std::vector<Viewport> &views : {single, quarters})
