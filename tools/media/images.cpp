@@ -632,7 +632,7 @@ std::vector<MediaImage> MakeImages()
     // The sliding greetings stand 135 units from the eye, under the grid frame
     // 300 units away, which leaves clear only the middle 113 x 81 units of the
     // view: image columns 31%-69% and, as each word is raised by 25, 20 or 15
-    // units, rows from about 45% (scene), 44% (fenvall) or 42% (brakkon) down to
+    // units, rows from about 45% (scene), 43% (fenvall) or 42% (brakkon) down to
     // 72%, 70% or 68%. Each word keeps to its own rows, so that the two that
     // travel together never print over each other, and is 22% of the picture
     // wide at most, so that at 16 units a second it passes whole through the

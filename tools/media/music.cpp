@@ -453,8 +453,8 @@ void MixHitsOver(StereoBus &master, const std::vector<float> &voice, const std::
 // ---- the score -------------------------------------------------------------------
 
 enum class Part {
-    Intro,       // 0-14: pad and the bright E6 arpeggio (entry 30)
-    Spin,        // 14-21: beat starts, C#6 lead riff (entry 25)
+    Intro,       // 0-14: pad and a soft arpeggio under the E6 hits (entry 30)
+    Spin,        // 14-21: beat starts, a lead answering the C#6 hits (entry 25)
     Drive,       // 21-36: full groove
     Titles,      // 36-44: breakdown with a hit per title word
     TitleGroove, // 44-57
