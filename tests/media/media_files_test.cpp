@@ -1,8 +1,9 @@
 // Every image and mesh the presentation loads is present in the generated set
 // and has the size and shape its scene expects.
+#include "media_pictures.h"
+
 #include "assets/jpeg.h"
 #include "assets/mesh.h"
-#include "assets/png_image.h"
 #include "assets/texture.h"
 #include "support/offscreen_gl.h"
 
@@ -20,30 +21,6 @@
 #include <vector>
 
 namespace {
-std::string DataPath(const std::string &file)
-{
-    return std::string(QUILLANE_DATA_DIR) + "/" + file;
-}
-
-struct Rgba {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels; // 4 per pixel
-    uint8_t Alpha(int x, int y) const { return pixels[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
-};
-
-// A PNG through the project's decoder; empty unless it decodes with an alpha channel.
-Rgba LoadRgba(const std::string &path)
-{
-    Rgba out;
-    PngImage image;
-    if (ReadPngFile(path.c_str(), 4096, image) && image.channels == 4) {
-        out.width = image.width;
-        out.height = image.height;
-        out.pixels = std::move(image.pixels);
-    }
-    return out;
-}
-
 TEST(MediaImages, JpegsDecodeAtTheirIntendedSize)
 {
     const std::map<std::string, int> sizes = {
@@ -87,30 +64,33 @@ TEST(MediaImages, FramesAreOpaqueAroundATransparentWindow)
 
 struct WordCase {
     const char *file;
-    float rowFrom, rowTo; // where the ink must lie, as fractions of the height
-    float minWidth;       // the least width of the ink, as a fraction
+    float rowFrom, rowTo;     // where the ink must lie, as fractions of the height
+    float minWidth, maxWidth; // the least and most width of the ink, as fractions
     float minHeight, maxHeight;
 };
 
-// Each word has a transparent background and its ink where the scene expects it.
+// Each word has a transparent background and its ink where the scene expects
+// it, centred across. The sliding greetings keep to their own bands of rows
+// and to a third of the width, so that they pass whole through the view one
+// above the other.
 TEST(MediaImages, WordsSitOnATransparentBackground)
 {
     const WordCase cases[] = {
-        {"tekst-title1.png", 0.35f, 0.65f, 0.2f, 0.06f, 0.16f},
-        {"tekst-title2.png", 0.35f, 0.65f, 0.2f, 0.06f, 0.16f},
-        {"tekst-title3.png", 0.35f, 0.65f, 0.2f, 0.06f, 0.16f},
-        {"tekst-title4.png", 0.35f, 0.65f, 0.2f, 0.06f, 0.16f},
-        {"tekst-velmora.png", 0.18f, 0.52f, 0.85f, 0.2f, 0.34f},
-        {"tekst-scene.png", 0.43f, 0.67f, 0.85f, 0.12f, 0.24f},
-        {"tekst-fenvall.png", 0.43f, 0.67f, 0.85f, 0.12f, 0.24f},
-        {"tekst-brakkon.png", 0.43f, 0.67f, 0.85f, 0.12f, 0.24f},
-        {"tekst-dunmere.png", 0.3f, 0.7f, 0.3f, 0.08f, 0.3f},
-        {"tekst-code.png", 0.3f, 0.7f, 0.2f, 0.08f, 0.3f},
-        {"tekst-music.png", 0.3f, 0.7f, 0.2f, 0.08f, 0.3f},
-        {"tekst-graphics.png", 0.3f, 0.7f, 0.2f, 0.08f, 0.3f},
-        {"tekst-pennick.png", 0.3f, 0.7f, 0.2f, 0.08f, 0.3f},
-        {"tekst-holvar.png", 0.3f, 0.7f, 0.2f, 0.08f, 0.3f},
-        {"tekst-traske.png", 0.3f, 0.7f, 0.2f, 0.08f, 0.3f},
+        {"tekst-title1.png", 0.35f, 0.65f, 0.2f, 0.9f, 0.06f, 0.16f},
+        {"tekst-title2.png", 0.35f, 0.65f, 0.2f, 0.9f, 0.06f, 0.16f},
+        {"tekst-title3.png", 0.35f, 0.65f, 0.2f, 0.9f, 0.06f, 0.16f},
+        {"tekst-title4.png", 0.35f, 0.65f, 0.2f, 0.9f, 0.06f, 0.16f},
+        {"tekst-velmora.png", 0.18f, 0.52f, 0.85f, 1.0f, 0.2f, 0.34f},
+        {"tekst-scene.png", 0.41f, 0.50f, 0.15f, 0.35f, 0.03f, 0.09f},
+        {"tekst-fenvall.png", 0.52f, 0.62f, 0.15f, 0.35f, 0.05f, 0.10f},
+        {"tekst-brakkon.png", 0.64f, 0.73f, 0.12f, 0.35f, 0.03f, 0.09f},
+        {"tekst-dunmere.png", 0.6f, 0.76f, 0.3f, 0.7f, 0.08f, 0.14f},
+        {"tekst-code.png", 0.3f, 0.7f, 0.2f, 0.9f, 0.08f, 0.3f},
+        {"tekst-music.png", 0.3f, 0.7f, 0.2f, 0.9f, 0.08f, 0.3f},
+        {"tekst-graphics.png", 0.3f, 0.7f, 0.2f, 0.9f, 0.08f, 0.3f},
+        {"tekst-pennick.png", 0.3f, 0.7f, 0.2f, 0.9f, 0.08f, 0.3f},
+        {"tekst-holvar.png", 0.3f, 0.7f, 0.2f, 0.9f, 0.08f, 0.3f},
+        {"tekst-traske.png", 0.3f, 0.7f, 0.2f, 0.9f, 0.08f, 0.3f},
     };
     for (const WordCase &c : cases) {
         SCOPED_TRACE(c.file);
@@ -129,8 +109,10 @@ TEST(MediaImages, WordsSitOnATransparentBackground)
         EXPECT_GE(top, c.rowFrom * 512);
         EXPECT_LE(bottom, c.rowTo * 512);
         EXPECT_GE(right - left, c.minWidth * 512);
+        EXPECT_LE(right - left, c.maxWidth * 512);
         EXPECT_GE(bottom - top, c.minHeight * 512);
         EXPECT_LE(bottom - top, c.maxHeight * 512);
+        EXPECT_NEAR((left + right) / 2.0, 256, 0.02 * 512) << "not centred across";
         // Anti-aliased edges: some alpha between clear and opaque.
         int partial = 0;
         for (int y = 0; y < 512; ++y)

@@ -53,6 +53,11 @@ struct SpectrumTrack {
     }
     // The reading whose window starts at this time.
     static size_t At(double seconds) { return static_cast<size_t>(seconds * 44100 / kHop); }
+    // When the reading is taken: the time its window has just heard.
+    static double Heard(size_t reading)
+    {
+        return static_cast<double>(reading * kHop + SpectrumAnalyser::kFrames) / 44100;
+    }
 };
 
 class Soundtrack : public ::testing::Test {
@@ -87,6 +92,7 @@ TEST_F(Soundtrack, PeaksStayBelowMinusOneDecibel)
     float peak = 0;
     for (float s : track->samples)
         peak = std::max(peak, std::abs(s));
+    std::printf("decoded peak %.4f (%.2f dBFS)\n", peak, 20 * std::log10(peak));
     EXPECT_LT(peak, std::pow(10.0f, -1.0f / 20));
     EXPECT_GT(peak, 0.5f) << "too quiet";
 }
@@ -151,6 +157,71 @@ TEST_F(Soundtrack, SpectrumEntriesAreLoudWhereTheScenesReadThem)
                     section.from, section.to, outside, inside / outside);
         EXPECT_GT(inside, 2.0 * outside);
         EXPECT_GT(inside, 0.05) << "too weak to move the picture";
+    }
+}
+// The opening's logo moves by 32 x entry 30 (0-14 s), then entry 25
+// (14-21 s), read once a frame. For it to jump on the beat, each beat (130 a
+// minute) must bring a reading above 0.5 after the entry has fallen below 0.1
+// since the last one: a held or blurred tone only makes it tremble.
+TEST_F(Soundtrack, OpeningEntriesLeapOnEveryBeatAndFallBetween)
+{
+    struct Section {
+        int entry;
+        double from, to;
+    };
+    const Section sections[] = {{30, 0, 14}, {25, 14, 21}};
+    const SpectrumTrack spectrum(*track, {25, 30});
+    const double beat = 60.0 / 130;
+    for (const Section &section : sections) {
+        SCOPED_TRACE("entry " + std::to_string(section.entry));
+        const std::vector<float> &v = spectrum.values[section.entry == 25 ? 0 : 1];
+        // The frames of the section, 60 a second, by the time each has heard.
+        size_t first = 0;
+        while (first < v.size() && SpectrumTrack::Heard(first) < section.from)
+            ++first;
+        int beats = 0, leaps = 0;
+        float lowestHit = 1e9f, highestFall = 0, quietPeak = 0;
+        double hitSum = 0, quietSum = 0;
+        int quietCount = 0;
+        size_t since = first; // the last hit, or the section's start
+        for (int k = static_cast<int>(std::ceil(section.from / beat - 1e-9)); k * beat < section.to; ++k) {
+            ++beats;
+            // The frames that heard this beat's share of time.
+            size_t a = since, b = a;
+            while (a < v.size() && SpectrumTrack::Heard(a) < k * beat)
+                ++a;
+            b = a;
+            while (b < v.size() && SpectrumTrack::Heard(b) < std::min((k + 1) * beat, section.to))
+                ++b;
+            if (a >= b)
+                continue;
+            const size_t hit = static_cast<size_t>(
+                std::max_element(v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(b)) -
+                v.begin());
+            // Before the track starts, the spectrum reads silence.
+            const float fall = since == first && section.from == 0
+                                   ? 0.0f
+                                   : *std::min_element(v.begin() + static_cast<long>(since),
+                                                       v.begin() + static_cast<long>(hit) + 1);
+            lowestHit = std::min(lowestHit, v[hit]);
+            highestFall = std::max(highestFall, fall);
+            hitSum += v[hit];
+            leaps += v[hit] > 0.5f && fall < 0.1f;
+            // The quiet part: frames that heard nothing of the hit (from 0.2 s after the beat).
+            for (size_t i = a; i < b; ++i)
+                if (SpectrumTrack::Heard(i) >= k * beat + 0.2) {
+                    quietPeak = std::max(quietPeak, v[i]);
+                    quietSum += v[i];
+                    ++quietCount;
+                }
+            since = hit;
+        }
+        std::printf("entry %d, %g-%g s: %d of %d beats leap; on hits lowest %.3f mean %.3f; "
+                    "falls reach %.3f at most; between hits mean %.4f peak %.3f\n",
+                    section.entry, section.from, section.to, leaps, beats, lowestHit, hitSum / beats,
+                    highestFall, quietCount ? quietSum / quietCount : 0.0, quietPeak);
+        EXPECT_EQ(leaps, beats);
+        EXPECT_GE(beats, section.entry == 30 ? 30 : 15);
     }
 }
 } // namespace

@@ -23,38 +23,16 @@
 #include "scene_fixture.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
+#include "support/billboard_view.h"
 #include "support/offscreen_gl.h"
 #include "support/scripted_clock.h"
+#include "support/word_placements.h"
 #include "test_media.h"
 #include "whole_word_media.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Viewport {
-    int x, y, width, height;
-};
-constexpr Viewport kFullWindow{0, 0, 800, 600};
-constexpr Viewport kQuadrants[4] = {
-    {0, 300, 400, 300}, {400, 300, 400, 300}, {400, 0, 400, 300}, {0, 0, 400, 300}};
-
-// Screen rectangle of the 300x300 billboard placed at (x, y, z) (its quad lies
-// 100 further on) seen from a camera at (0, 0, cameraZ) with the scenes'
-// 45-degree, 4:3 projection, in window pixels.
-struct Rect {
-    double left, right, bottom, top;
-    bool Contains(double px, double py) const { return px > left && px < right && py > bottom && py < top; }
-};
-
-Rect BillboardRect(double x, double y, double z, double cameraZ, Viewport vp)
-{
-    const double depth = cameraZ - (z - 100.0);
-    const double f = 1.0 / std::tan(22.5 * std::numbers::pi / 180.0);
-    const auto sx = [&](double ex) { return vp.x + vp.width * (1.0 + f / (4.0 / 3.0) * ex / depth) / 2.0; };
-    const auto sy = [&](double ey) { return vp.y + vp.height * (1.0 + f * ey / depth) / 2.0; };
-    return {sx(x - 150.0), sx(x + 150.0), sy(y - 150.0), sy(y + 150.0)};
-}
 
 std::string Describe(Rgb c)
 {
@@ -212,16 +190,6 @@ TEST_F(SecondMovement, WireBallSwellsWithBinFour)
     }
 }
 
-struct Credit {
-    const char *file;
-    double x, y, z;
-};
-constexpr Credit kCredits[] = {
-    {"tekst-pennick.png", -290, 70, -500},  {"tekst-code.png", -200, 20, -700},
-    {"tekst-holvar.png", -300, -90, -600},  {"tekst-music.png", -200, -180, -700},
-    {"tekst-traske.png", -320, -280, -600}, {"tekst-graphics.png", -200, -370, -700},
-};
-
 // Every credit shows where it stands, down the left side, including the role
 // words that lie exactly on the far plane: its colour just inside its right
 // and top edges and not just outside, wherever no later credit covers it.
@@ -233,12 +201,12 @@ void ExpectCredits(const FrameGrab &frame, Viewport vp)
     for (size_t k = 0; k < std::size(kCredits); ++k) {
         const Credit &credit = kCredits[k];
         const Rgb colour = TestMedia::ColourOf(credit.file);
-        const Rect rect = BillboardRect(credit.x, credit.y, credit.z, 200, vp);
+        const Rect rect = BillboardRect(credit.x, credit.y, credit.z, kCreditsCameraZ, vp);
         EXPECT_LT(rect.right, vp.x + vp.width / 2.0) << credit.file << " is not on the left side";
         const auto coveredLater = [&](double x, double y) {
             for (size_t later = k + 1; later < std::size(kCredits); ++later) {
                 const Credit &c = kCredits[later];
-                if (BillboardRect(c.x, c.y, c.z, 200, vp).Contains(x, y))
+                if (BillboardRect(c.x, c.y, c.z, kCreditsCameraZ, vp).Contains(x, y))
                     return true;
             }
             return false;

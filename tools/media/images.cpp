@@ -1,5 +1,6 @@
 #include "images.h"
 
+#include "closing_title.h"
 #include "words.h"
 
 #include <algorithm>
@@ -42,11 +43,15 @@ ProbeStyle Style(const std::string &name)
 {
     ProbeStyle s;
     if (name == "blue") {
-        s.zenith = Rgb(0.03f, 0.10f, 0.38f);
-        s.skyHorizon = Rgb(0.55f, 0.82f, 1.0f);
-        s.groundHorizon = Rgb(0.22f, 0.30f, 0.48f);
-        s.nadir = Rgb(0.01f, 0.02f, 0.08f);
-        s.skyline = Rgb(0.04f, 0.06f, 0.16f);
+        // A bright, icy day: the spike ball shows it lit from behind, by the
+        // ambient share alone, so the map is light on the whole, with a
+        // glaring sky over a deeper blue floor, so that facets turned up and
+        // down still tell apart.
+        s.zenith = Rgb(0.70f, 0.92f, 1.50f);
+        s.skyHorizon = Rgb(1.3f, 1.45f, 1.6f);
+        s.groundHorizon = Rgb(0.42f, 0.54f, 0.85f);
+        s.nadir = Rgb(0.22f, 0.30f, 0.60f);
+        s.skyline = Rgb(0.14f, 0.22f, 0.48f);
         s.lights = {{Normalise({0.55f, 0.55f, 0.65f}), Rgb(1.0f, 1.0f, 1.0f), 60},
                     {Normalise({-0.75f, 0.25f, 0.45f}), Rgb(0.5f, 0.9f, 1.0f), 25},
                     {Normalise({0.1f, 0.8f, -0.6f}), Rgb(0.8f, 0.9f, 1.0f), 40}};
@@ -72,11 +77,11 @@ ProbeStyle Style(const std::string &name)
         s.lights = {{Normalise({0.4f, 0.7f, 0.6f}), Rgb(1.0f, 0.97f, 0.85f), 80}};
         s.clouds = 1;
         s.seed = 37;
-    } else { // neutral studio
-        s.zenith = Rgb(0.30f, 0.30f, 0.31f);
-        s.skyHorizon = Rgb(0.62f, 0.62f, 0.63f);
-        s.groundHorizon = Rgb(0.40f, 0.40f, 0.40f);
-        s.nadir = Rgb(0.10f, 0.10f, 0.10f);
+    } else { // neutral studio: a white cyclorama, light enough to lift what it is blended over
+        s.zenith = Rgb(0.62f, 0.62f, 0.64f);
+        s.skyHorizon = Rgb(1.0f, 1.0f, 1.02f);
+        s.groundHorizon = Rgb(0.78f, 0.78f, 0.78f);
+        s.nadir = Rgb(0.36f, 0.36f, 0.36f);
         s.skyline = s.groundHorizon;
         s.studio = true;
         s.seed = 41;
@@ -177,8 +182,10 @@ Canvas MakeReflectionMap(const std::string &name)
 
 Canvas MakeUglyPattern()
 {
-    const Colour palette[] = {Rgb(1.0f, 0.08f, 0.58f), Rgb(0.55f, 1.0f, 0.05f), Rgb(1.0f, 0.50f, 0.0f),
-                              Rgb(0.0f, 0.85f, 1.0f),  Rgb(1.0f, 0.93f, 0.05f), Rgb(0.50f, 0.08f, 0.95f)};
+    // Loud but light colours and thin ink: the twin-bump scene shows the
+    // pattern on a mesh lit from behind, by the ambient share alone.
+    const Colour palette[] = {Rgb(1.0f, 0.48f, 0.82f), Rgb(0.75f, 1.0f, 0.40f), Rgb(1.0f, 0.74f, 0.36f),
+                              Rgb(0.42f, 0.94f, 1.0f), Rgb(1.0f, 0.97f, 0.45f), Rgb(0.82f, 0.62f, 1.0f)};
     const Colour ink = Rgb(0.05f, 0.02f, 0.10f);
     // Eight cells of 64 pixels per side: the tile repeats seamlessly.
     return Render(512, 512, 2, [&](float u, float v) {
@@ -194,7 +201,7 @@ Canvas MakeUglyPattern()
         switch ((i * 3 + j) % 4) {
         case 0: { // laughing face
             fill(r - 0.8f, ink);
-            fill(r - 0.7f, palette[4]);
+            fill(r - 0.75f, palette[4]);
             fill(std::hypot(x + 0.28f, y + 0.22f) - 0.11f, ink);
             fill(std::hypot(x - 0.28f, y + 0.22f) - 0.11f, ink);
             const float mouth = std::max(std::hypot(x, y - 0.05f) - 0.45f, -(y - 0.12f));
@@ -206,7 +213,7 @@ Canvas MakeUglyPattern()
             const int ring = static_cast<int>(r / 0.2f);
             if (r < 0.9f)
                 c = palette[(ring + i) % 6];
-            fill(std::abs(std::remainder(r, 0.2f)) - 0.02f, ink);
+            fill(std::abs(std::remainder(r, 0.2f)) - 0.012f, ink);
             break;
         }
         case 2: { // star
@@ -216,10 +223,12 @@ Canvas MakeUglyPattern()
             fill(star + 0.12f, palette[(i + 2 * j + 2) % 6]);
             break;
         }
-        default: { // zigzag
+        default: { // zigzag bands of two colours, inked along their edges
             const float zig = y - 0.3f * std::abs(std::remainder(x * 2, 1.0f)) * 2;
-            if (std::abs(std::remainder(zig * 2.5f, 1.0f)) < 0.25f)
-                c = ink;
+            const float band = std::remainder(zig * 2.5f, 1.0f);
+            if (std::abs(band) < 0.25f)
+                c = palette[(i + 2 * j + 4) % 6];
+            fill(std::abs(std::abs(band) - 0.25f) / 2.5f - 0.012f, ink);
             break;
         }
         }
@@ -381,9 +390,14 @@ Canvas MakeGarbageQueen()
             c = Over(c, Scale(Rgb(0, 0, 0), 1), 0.25f * Clamp01(0.5f - (sd - 0.004f) / (3 * px)));
             c = Over(c, paper, Clamp01(0.5f - sd / px));
         }
-        // Gown: a patchwork of bright tiles with dark seams.
-        const float gown = std::max(Ellipse(x, y, 0.5f, 1.05f, 0.42f, 0.5f), 0.55f - y);
         const Colour ink = Rgb(0.06f, 0.04f, 0.06f);
+        // The neck, whose foot the gown's neckline covers.
+        c = Shape(c, Ellipse(x, y, 0.5f, 0.46f, 0.045f, 0.09f), Rgb(0.92f, 0.86f, 0.82f), 0.004f, px, ink);
+        // Gown: a patchwork of bright tiles with dark seams, on rounded
+        // shoulders that carry the neck and widen to the bottom.
+        const float shoulders = Ellipse(x, y, 0.5f, 0.57f, 0.27f, 0.075f);
+        const float body = std::max(std::abs(x - 0.5f) - (0.27f + 0.4f * (y - 0.57f)), 0.57f - y);
+        const float gown = std::min(shoulders, body);
         c = Over(c, ink, Clamp01(0.5f - gown / px));
         if (gown < -0.006f) {
             const int ti = static_cast<int>(std::floor((x + y * 0.3f) * 14)),
@@ -404,8 +418,7 @@ Canvas MakeGarbageQueen()
             if (cap < -0.01f)
                 c = Rgb(0.9f, 0.2f, 0.15f);
         }
-        // Neck and face.
-        c = Shape(c, Ellipse(x, y, 0.5f, 0.45f, 0.045f, 0.08f), Rgb(0.92f, 0.86f, 0.82f), 0.004f, px, ink);
+        // The face.
         const float face = Ellipse(x, y, 0.5f, 0.33f, 0.1f, 0.13f);
         c = Shape(c, face, Rgb(0.96f, 0.90f, 0.86f), 0.005f, px, ink);
         if (face < 0) {
@@ -471,7 +484,8 @@ Canvas MakeGarbageQueen()
     // The title, mirrored: the closing scene shows the picture mirrored, so it reads right there.
     const WordStyle style{"DejaVuSans-Bold.ttf", Rgb(1.0f, 0.95f, 0.3f), Rgb(1.0f, 0.45f, 0.1f),
                           Rgb(0.05f, 0.02f, 0.05f)};
-    PaintMirroredWord(canvas, "GARBAGE QUEEN", style, 0.15f * 512, 0.78f * 512, 0.7f * 512, 0.07f * 512);
+    const TitleBox &box = kClosingTitleBox;
+    PaintMirroredWord(canvas, kClosingTitle, style, box.x * 512, box.y * 512, box.w * 512, box.h * 512);
     return canvas;
 }
 
@@ -611,10 +625,21 @@ std::vector<MediaImage> MakeImages()
     word("tekst-holvar.png", "holvar", handles, 0.1f, 0.42f, 0.8f, 0.16f, 1.0f);
     word("tekst-traske.png", "traske", handles, 0.1f, 0.42f, 0.8f, 0.16f, 1.0f);
     word("tekst-velmora.png", "velmora", logo, 0.025f, 0.2f, 0.925f, 0.3f, 1.6f);
-    word("tekst-dunmere.png", "dunmere", greet, 0.08f, 0.4f, 0.84f, 0.2f, 1.2f);
-    word("tekst-scene.png", "scene", greet, 0.025f, 0.45f, 0.925f, 0.2f, 1.6f);
-    word("tekst-fenvall.png", "fenvall", greet, 0.025f, 0.45f, 0.925f, 0.2f, 1.6f);
-    word("tekst-brakkon.png", "brakkon", greet, 0.025f, 0.45f, 0.925f, 0.2f, 1.6f);
+    // The music word stands far off at the lower left, over the frame's
+    // bottom border: its rows stay below the lowest greeting, and it stays
+    // on screen when it comes nearer and when it is drawn in a quarter.
+    word("tekst-dunmere.png", "dunmere", greet, 0.15f, 0.635f, 0.7f, 0.1f, 1.2f);
+    // The sliding greetings stand 135 units from the eye, under the grid frame
+    // 300 units away, which leaves clear only the middle 113 x 81 units of the
+    // view: image columns 31%-69% and, as each word is raised by 25, 20 or 15
+    // units, rows from about 45% (scene), 43% (fenvall) or 42% (brakkon) down to
+    // 72%, 70% or 68%. Each word keeps to its own rows, so that the two that
+    // travel together never print over each other, and is 22% of the picture
+    // wide at most, so that at 16 units a second it passes whole through the
+    // clear window in about three seconds. The letters fill their rows.
+    word("tekst-scene.png", "scene", greet, 0.39f, 0.459f, 0.22f, 0.034f, 1.6f);
+    word("tekst-fenvall.png", "fenvall", greet, 0.39f, 0.527f, 0.22f, 0.086f, 1.6f);
+    word("tekst-brakkon.png", "brakkon", greet, 0.39f, 0.647f, 0.22f, 0.027f, 1.6f);
     // Title words: letters about a tenth of the picture high, centred.
     word("tekst-title1.png", "velmora", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
     word("tekst-title2.png", "presents", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);

@@ -19,8 +19,8 @@
 namespace {
 constexpr int kJpegQuality = 90;
 constexpr int kLameQuality = 7;
-// The encoder's ripple can lift peaks a little; this leaves room under -1 dBFS.
-constexpr float kPeak = 0.75f;
+// The encoder's ripple can lift peaks a little; this leaves room under -1 dBFS (0.891).
+constexpr float kPeak = 0.84f;
 
 int Usage()
 {

@@ -364,11 +364,97 @@ void Reverb(const MonoSend &in, StereoBus &out, float wet)
     }
 }
 
+// ---- the logo's hits ---------------------------------------------------------------
+
+// The opening's logo jumps by 32 x one spectrum entry: entry 30 (E6) until
+// 14 s, entry 25 (C#6) until 21 s. A short, loud, pure note on every beat
+// lifts the entry past 0.5 and lets it fall to nothing in between, so the
+// logo leaps on the beat; a held note would hold it still. The hits have no
+// echo and only a little reverb (either would keep the entry up between
+// them), and are mixed after the clipper, so their level is exact.
+constexpr double kLogoE6Until = 14.0, kLogoUntil = 21.0;
+// The mix's own peaks fill this share of the ceiling; the hits ride over it.
+constexpr float kMixShare = 0.9f;
+constexpr float kHitLevel = 0.6f; // of full scale: what the entry reads on a hit
+constexpr double kHitAttack = 0.003, kHitHold = 0.055, kHitRelease = 0.025;
+constexpr float kHitRoom = 0.2f; // the hits' send to their reverb
+
+struct Hit {
+    size_t start, end; // frames
+};
+
+// One hit: the note's sine held long enough for a whole spectrum window
+// (1024 frames) to see it at full level, with a brief octave ping for its
+// attack; raised-cosine edges, so it does not click.
+Hit LogoHit(std::vector<float> &voice, double at, int midi)
+{
+    const size_t start = Frame(at), frames = Frame(kHitAttack + kHitHold + kHitRelease);
+    Oscillator fundamental, octave;
+    const double hz = NoteHz(midi);
+    for (size_t i = 0; i < frames && start + i < voice.size(); ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        double envelope = 1;
+        if (t < kHitAttack)
+            envelope = 0.5 - 0.5 * std::cos(M_PI * t / kHitAttack);
+        else if (t > kHitAttack + kHitHold)
+            envelope = 0.5 + 0.5 * std::cos(M_PI * std::min(1.0, (t - kHitAttack - kHitHold) / kHitRelease));
+        const float ping = 0.1f * static_cast<float>(std::exp(-t / 0.015)) * octave.Sine(2 * hz);
+        voice[start + i] += kHitLevel * static_cast<float>(envelope) * (fundamental.Sine(hz) + ping);
+    }
+    return {start, std::min(start + frames, voice.size())};
+}
+
+// A hit on every beat from the start: E6, then C#6.
+std::vector<Hit> LogoHits(std::vector<float> &voice)
+{
+    std::vector<Hit> hits;
+    const double beat = 4 * kStep;
+    for (int k = 0; k * beat < kLogoUntil; ++k) {
+        const double at = k * beat;
+        hits.push_back(LogoHit(voice, at, at < kLogoE6Until ? 88 : 85));
+    }
+    return hits;
+}
+
+// Mixes the hits over the finished mix, which gives way under each hit just
+// as much as keeps the sum within `ceiling`: a dip with 5 ms slopes, held
+// for the whole hit.
+void MixHitsOver(StereoBus &master, const std::vector<float> &voice, const std::vector<Hit> &hits,
+                 float ceiling)
+{
+    const size_t slope = Frame(0.005);
+    std::vector<float> duck(master.Frames(), 1.0f);
+    for (const Hit &hit : hits) {
+        float gain = 1.0f;
+        for (size_t i = hit.start; i < hit.end; ++i) {
+            const float rest = std::max(std::abs(master.left[i]), std::abs(master.right[i]));
+            if (rest > 1e-6f)
+                gain = std::min(gain, (ceiling - std::abs(voice[i])) / rest);
+        }
+        gain = std::max(0.0f, gain);
+        const size_t from = hit.start > slope ? hit.start - slope : 0;
+        for (size_t i = from; i < std::min(hit.end + slope, duck.size()); ++i) {
+            float depth = 1.0f;
+            if (i < hit.start)
+                depth = 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * static_cast<float>(i - from) /
+                                               static_cast<float>(slope));
+            else if (i >= hit.end)
+                depth = 0.5f + 0.5f * std::cos(static_cast<float>(M_PI) * static_cast<float>(i - hit.end) /
+                                               static_cast<float>(slope));
+            duck[i] = std::min(duck[i], 1.0f - (1.0f - gain) * depth);
+        }
+    }
+    for (size_t i = 0; i < master.Frames(); ++i) {
+        master.left[i] = duck[i] * master.left[i] + voice[i];
+        master.right[i] = duck[i] * master.right[i] + voice[i];
+    }
+}
+
 // ---- the score -------------------------------------------------------------------
 
 enum class Part {
-    Intro,       // 0-14: pad and the bright E6 arpeggio (entry 30)
-    Spin,        // 14-21: beat starts, C#6 lead riff (entry 25)
+    Intro,       // 0-14: pad and a soft arpeggio under the E6 hits (entry 30)
+    Spin,        // 14-21: beat starts, a lead answering the C#6 hits (entry 25)
     Drive,       // 21-36: full groove
     Titles,      // 36-44: breakdown with a hit per title word
     TitleGroove, // 44-57
@@ -458,11 +544,14 @@ void Compose(Mix &mix)
 
         switch (part) {
         case Part::Intro: {
-            // The bright arpeggio leans on E6 (entry 30): the logo jumps with it.
-            const int pattern[8] = {88, 83, 88, 80, 88, 83, 88, 76};
-            const float gain = static_cast<float>(0.33 + 0.17 * std::min(1.0, t / 6));
-            Pluck(mix, t, pattern[pos % 8], pattern[pos % 8] == 88 ? gain : gain * 0.5f, 2500,
-                  pos % 2 ? 0.35f : -0.35f, 0.85f, 0.2);
+            // The logo's hits take E6 on the beat (see LogoHits); a soft
+            // arpeggio fills the sixteenths between them, well clear of E6
+            // and of the notes whose overtones land on it (E5, E4).
+            const int pattern[4] = {0, 83, 80, 85};
+            const float gain = static_cast<float>(0.12 + 0.08 * std::min(1.0, t / 6));
+            if (pattern[pos % 4] > 0)
+                Pluck(mix, t, pattern[pos % 4] - (bar % 2 && pos % 4 == 3 ? 12 : 0), gain, 2500,
+                      pos % 2 ? 0.35f : -0.35f, 0.85f, 0.12);
             if (t > 7 && pos % 4 == 2)
                 Hat(mix, t, 0.08f, false);
             if (t > 10.5 && pos % 4 == 0)
@@ -476,10 +565,11 @@ void Compose(Mix &mix)
                 Hat(mix, t, 0.14f, false);
             if (pos % 2 == 0)
                 Bass(mix, t, kStep * 1.6, chord.root, 0.22f, 350);
-            // The pulsing lead on C#6 (entry 25).
-            const int riff[16] = {85, -1, 85, 85, -1, 85, -1, 83, 85, -1, 85, 85, -1, 85, 80, -1};
+            // The logo's hits take C#6 on the beat (see LogoHits); the lead
+            // answers between them on other notes, none near C#6.
+            const int riff[16] = {-1, -1, 80, -1, -1, 88, -1, 80, -1, -1, 88, 90, -1, 88, 80, -1};
             if (riff[pos] > 0)
-                Lead(mix, t, kStep * 0.9, riff[pos], riff[pos] == 85 ? 0.45f : 0.2f, 1400, 0.8f);
+                Lead(mix, t, kStep * 0.9, riff[pos], 0.16f, 1400, 0.8f);
             break;
         }
         case Part::Drive:
@@ -694,13 +784,21 @@ Soundtrack ComposeSoundtrack(float peak)
     highest = 1e-9f;
     for (size_t i = 0; i < frames; ++i)
         highest = std::max({highest, std::abs(master.left[i]), std::abs(master.right[i])});
-    const float gain = peak / highest;
+    const float gain = kMixShare * peak / highest;
+    for (size_t i = 0; i < frames; ++i) {
+        master.left[i] *= gain;
+        master.right[i] *= gain;
+    }
+    std::vector<float> hitVoice(frames, 0.0f);
+    const std::vector<Hit> hits = LogoHits(hitVoice);
+    // A little room around the hits, low enough for the entry to fall between them.
+    MonoSend hitRoom(frames);
+    for (size_t i = 0; i < frames; ++i)
+        hitRoom.samples[i] = kHitRoom * hitVoice[i];
+    Reverb(hitRoom, master, 0.25f);
+    MixHitsOver(master, hitVoice, hits, peak);
     Soundtrack out;
     out.left = std::move(master.left);
     out.right = std::move(master.right);
-    for (size_t i = 0; i < frames; ++i) {
-        out.left[i] *= gain;
-        out.right[i] *= gain;
-    }
     return out;
 }

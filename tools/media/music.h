@@ -11,5 +11,7 @@ struct Soundtrack {
 constexpr double kMusicSeconds = 225.0;
 constexpr double kTrackSeconds = 226.0;
 
-// Composes and renders the whole soundtrack, peaks scaled to `peak`.
+// Composes and renders the whole soundtrack. Its peaks reach `peak` at most:
+// the mix fills nine tenths of it, and the logo's hits at the opening ride
+// over the mix, which gives way under them as far as the rest requires.
 Soundtrack ComposeSoundtrack(float peak);
