@@ -30,6 +30,7 @@ constexpr GoldenInstant kInstants[] = {
     {"47", "title 4"},
     {"54", "title 4"},
     {"58.5", "title quadrants"},
+    {"60", "metaballs, first frame: the surface of the balls where the titles left them"},
     {"64", "metaballs"},
     {"71", "metaballs"},
     {"78", "bump trio"},
