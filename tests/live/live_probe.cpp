@@ -78,13 +78,19 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
         return 1;
     }
     const int64_t referenceFrames = static_cast<int64_t>(reference.size() / 2);
-    // Where the recorded sound ends: a run ended early stops there, and the
-    // silence recorded after it is no loss.
-    int64_t lastSound = static_cast<int64_t>(recording.size() / 2) - 1;
-    while (lastSound > alignment.offset && std::abs(recording[static_cast<size_t>(2 * lastSound)]) <= 2 &&
-           std::abs(recording[static_cast<size_t>(2 * lastSound + 1)]) <= 2)
-        --lastSound;
-    const int64_t heardFrames = std::min(referenceFrames, lastSound + 1 - alignment.offset);
+    // Where sound ends, in the recording and in the soundtrack (whose fade
+    // falls to the last bits before its end): a run ended early stops there,
+    // and the silence recorded after it is no loss.
+    const auto lastSound = [](const std::vector<int16_t> &pcm, int64_t first) {
+        int64_t last = static_cast<int64_t>(pcm.size() / 2) - 1;
+        while (last > first && std::abs(pcm[static_cast<size_t>(2 * last)]) <= 2 &&
+               std::abs(pcm[static_cast<size_t>(2 * last + 1)]) <= 2)
+            --last;
+        return last;
+    };
+    const int64_t heardFrames =
+        std::min(referenceFrames, lastSound(recording, alignment.offset) + 1 - alignment.offset);
+    const int64_t soundFrames = lastSound(reference, 0) + 1;
     // A run that ended early is judged on what it played; the whole run must
     // have played nearly to the soundtrack's end (the picture ends at 225 s).
     const int64_t checkedFrames = whole ? referenceFrames : heardFrames;
@@ -117,11 +123,12 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
                     Ms(dropouts[i].recordingFrame - alignment.offset) / 1000.0, Ms(dropouts[i].frames));
     std::printf("\nsound: worst correlation at one constant offset %.4f (window %zu of %zu, %.0f s each)\n",
                 worst, worstIndex, judged, kWindowSeconds);
-    const bool complete = !whole || heardFrames >= referenceFrames - kLiveRate;
+    // The presentation ends at 225 s, where the soundtrack's sound has ended.
+    const bool complete = !whole || heardFrames >= soundFrames - kLiveRate / 10;
     const bool pass = complete && dropouts.empty() && judged > 0 && worst >= kMinimumCorrelation;
     if (!complete)
-        std::printf("sound: FAIL: the recording stops %.1f s before the soundtrack's end\n",
-                    Ms(referenceFrames - heardFrames) / 1000.0);
+        std::printf("sound: FAIL: the recording stops %.1f s before the soundtrack's sound ends\n",
+                    Ms(soundFrames - heardFrames) / 1000.0);
     std::printf("sound: %s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

@@ -164,7 +164,9 @@ scenario_sound() {
   start_xorg
   local dir
   dir=$(media_dir sound)
-  parec -d live_rig.monitor --format=s16le --rate=44100 --channels=2 --raw "$work/sound.raw" &
+  # Small fragments: with parec's defaults the recording began after the
+  # soundtrack had started (seen: 21 ms into it).
+  parec -d live_rig.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw "$work/sound.raw" &
   local recorder=$!
   pids+=("$recorder")
   sleep 0.5
