@@ -95,6 +95,7 @@ struct Soundtrack {
         CloseDevice();
         decoded.reset();
         playing = false;
+        lastRequestTicks = 0;
     }
 
     const FixedStepClock *fixedClock = nullptr;
@@ -115,6 +116,10 @@ struct Soundtrack {
     // Fixed-step runs: the frame playback started at.
     int64_t startFrame = 0;
     bool playing = false;
+
+    // Live play: when the spectrum was last asked for (0: not yet), which
+    // tells how long a frame takes from its request to the screen.
+    uint64_t lastRequestTicks = 0;
 
     // The spectrum request's working memory, made once.
     SpectrumAnalyser analyser;
@@ -273,6 +278,23 @@ bool SoundHeardFrame(int64_t &frame)
     return soundtrack.device != 0 && LiveHeardFrame(frame);
 }
 
+namespace {
+// Live play: the frame a spectrum goes into is seen about one frame after the
+// request, so the spectrum is taken that much ahead of what is heard now: the
+// time since the previous request, when that was a frame ago (at most 50 ms).
+int64_t LookAheadFrames()
+{
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const uint64_t last = soundtrack.lastRequestTicks;
+    soundtrack.lastRequestTicks = now;
+    if (last == 0)
+        return 0;
+    const double seconds =
+        static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return seconds <= 0.05 ? static_cast<int64_t>(seconds * kPcmRate) : 0;
+}
+} // namespace
+
 uint32_t SoundGetFFT(float *out)
 {
     if (scriptedSpectrum)
@@ -280,10 +302,11 @@ uint32_t SoundGetFFT(float *out)
     int64_t heard = 0;
     if (!out || !SoundHeardFrame(heard))
         return kSoundRequestFailed;
-    // The window is centred on the frame heard now: a spectrum stands for the
-    // middle of its 23 ms, so a sound that starts now shows now, not half a
+    const int64_t shown = soundtrack.fixedClock ? heard : heard + LookAheadFrames();
+    // The window is centred on the frame shown: a spectrum stands for the
+    // middle of its 23 ms, so a sound that starts then shows then, not half a
     // window later.
-    const int64_t first = heard - SpectrumAnalyser::kFrames / 2;
+    const int64_t first = shown - SpectrumAnalyser::kFrames / 2;
     if (soundtrack.fixedClock)
         soundtrack.decoded->WaitFor(first + SpectrumAnalyser::kFrames);
     soundtrack.decoded->CopyFrames(first, SpectrumAnalyser::kFrames, soundtrack.heardFrames);

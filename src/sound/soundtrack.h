@@ -11,7 +11,9 @@ void SoundInit(SDL_Window *window);
 void SoundLoad(const char *path);
 void SoundPlay(double offsetSeconds);
 // Fills out[0..511] with the spectrum of the 1024 frames centred on the one
-// heard now and returns the bytes of audio analysed (4096); returns
+// heard when the frame that asks is seen (live: heard now, plus the time a
+// frame took; fixed-step: the clock's time) and returns the bytes of audio
+// analysed (4096); returns
 // kSoundRequestFailed, leaving out as it was, when nothing plays.
 uint32_t SoundGetFFT(float *out);
 constexpr uint32_t kSoundRequestFailed = 0xFFFFFFFFu;
