@@ -239,8 +239,8 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
     }
     const Spread jump = SpreadOf(jumps);
     const Spread heard = SpreadOf(heardErrors);
-    std::printf("sync: recording clock from %zu notes, spread %.2f ms; %zu frames logged over %.1f s\n",
-                static_cast<size_t>(0) + 0, clock.spreadMs, log.frames.size(), lastTenths / 10.0);
+    std::printf("sync: recording clock spread %.2f ms; %zu frames logged over %.1f s\n", clock.spreadMs,
+                log.frames.size(), lastTenths / 10.0);
     std::printf(
         "sync: clock zero vs sound, %zu bursts over %.0f s: min %+.1f ms, median %+.1f ms, max %+.1f ms; "
         "drift %+.1f ms; %zu bursts not found\n",
