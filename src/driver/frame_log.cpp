@@ -39,6 +39,9 @@ void FrameLog::Note(const Demo &demo)
     int64_t heard = -1;
     if (!SoundHeardFrame(heard))
         heard = -1;
-    std::fprintf(file, "%" PRId64 " %.4f %" PRId64 " %.5f %.5f %.5f %.5f\n", now, t, heard, demo.spectrum[4],
-                 demo.spectrum[7], demo.spectrum[25], demo.spectrum[30]);
+    // The clock follows the sound, so its reading at `now` is noted apart
+    // from the monotonic time: together they place every instant of the picture.
+    const double clockNow = static_cast<double>(timer.Source().Counter()) * static_cast<double>(timer.scale) - timer.start;
+    std::fprintf(file, "%" PRId64 " %.4f %" PRId64 " %.5f %.5f %.5f %.5f %.4f\n", now, t, heard, demo.spectrum[4],
+                 demo.spectrum[7], demo.spectrum[25], demo.spectrum[30], clockNow);
 }

@@ -11,6 +11,7 @@ struct Demo;
 // handed to the display:
 //   <monotonic ns> <clock reading, tenths> <soundtrack frame heard, or -1>
 //   <spectrum[4]> <spectrum[7]> <spectrum[25]> <spectrum[30]>
+//   <clock reading at the monotonic time, tenths>
 class FrameLog {
   public:
     explicit FrameLog(const std::string &path);

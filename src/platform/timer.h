@@ -14,6 +14,8 @@ class Timer {
     double Now();
     float GetTime();
     float GetDelta();
+    // Where the ticks come from, for reading the clock without moving the timer.
+    ClockSource &Source() const { return *clock; }
 
     int64_t counter = 0;
     int64_t frequency = 0;

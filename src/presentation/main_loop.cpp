@@ -9,8 +9,10 @@
 #include "platform/clock.h"
 #include "platform/glwindow.h"
 #include "platform/timer.h"
+#include "presentation/sound_clock.h"
 #include "presentation/timeline.h"
 #include "scenes/common.h"
+#include "sound/pcm_decoder.h"
 #include "sound/soundtrack.h"
 
 long RunMainLoop(Demo &demo, const std::function<bool()> &escapeHeld, FixedStepClock *fixedStep,
@@ -44,8 +46,10 @@ int RunPresentation(const PresentationConfig &config)
     SoundWaitUntilHeard();
 
     // Time 0 is the start of playback: all loading happened before this.
+    // Live play keeps time with the sound heard.
     MonotonicClock monotonic;
-    ClockSource &clock = config.fixedStep ? static_cast<ClockSource &>(*config.fixedStep) : monotonic;
+    SoundFollowingClock soundClock(monotonic, SoundHeardFrame, SoundStartFrame(), kPcmRate);
+    ClockSource &clock = config.fixedStep ? static_cast<ClockSource &>(*config.fixedStep) : soundClock;
     Timer timer(clock);
 
     Demo demo{window, timer};

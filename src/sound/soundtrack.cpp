@@ -333,6 +333,11 @@ void SoundWaitUntilHeard()
         SDL_Delay(1);
 }
 
+int64_t SoundStartFrame()
+{
+    return soundtrack.startFrame;
+}
+
 void SoundWaitUntilDecoded()
 {
     if (soundtrack.decoded)

@@ -46,6 +46,9 @@ uint32_t SoundBytePosition(double offsetSeconds);
 // runs and when nothing plays.
 void SoundWaitUntilHeard();
 
+// The stream frame playback started at (0 before anything plays).
+int64_t SoundStartFrame();
+
 // Blocks until the loaded soundtrack is decoded to its end (tests, benchmarks).
 void SoundWaitUntilDecoded();
 

@@ -170,8 +170,9 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
     const std::vector<int64_t> onsets = FindBurstOnsets(plan, recording, alignment.offset);
     const double lastTenths = log.frames.back().tenths;
 
-    // The clock: the picture shows the soundtrack's instant tau at zero + tau;
-    // the sound of tau is heard when the burst starting there reaches the sink.
+    // The clock: the picture shows the soundtrack's instant tau when the clock
+    // reads tau; the sound of tau is heard when the burst starting there
+    // reaches the sink.
     std::vector<double> clockOffsets;
     std::vector<double> clockTimes;
     // The logo's jump: the first frame after a burst is heard in which the
@@ -187,7 +188,10 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
             continue;
         }
         const double heardNs = clock.NsAt(static_cast<double>(onsets[i]));
-        clockOffsets.push_back((static_cast<double>(log.zeroNs) + tau * 1e9 - heardNs) / 1e6);
+        const double pictureNs = PictureNsAt(log, tau * 10.0);
+        if (pictureNs < 0.0)
+            continue;
+        clockOffsets.push_back((pictureNs - heardNs) / 1e6);
         clockTimes.push_back(tau);
         if (std::getenv("QUILLANE_LIVE_DUMP"))
             std::printf("dump: burst %.2f s clock offset %+.1f ms\n", tau, clockOffsets.back());
@@ -239,10 +243,11 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
     }
     const Spread jump = SpreadOf(jumps);
     const Spread heard = SpreadOf(heardErrors);
-    std::printf("sync: recording clock spread %.2f ms; %zu frames logged over %.1f s\n", clock.spreadMs,
-                log.frames.size(), lastTenths / 10.0);
+    std::printf("sync: recording clock spread %.2f ms, the sink %+.1f ppm against the monotonic clock; "
+                "%zu frames logged over %.1f s\n",
+                clock.spreadMs, clock.SinkPpm(), log.frames.size(), lastTenths / 10.0);
     std::printf(
-        "sync: clock zero vs sound, %zu bursts over %.0f s: min %+.1f ms, median %+.1f ms, max %+.1f ms; "
+        "sync: picture clock vs sound, %zu bursts over %.0f s: min %+.1f ms, median %+.1f ms, max %+.1f ms; "
         "drift %+.1f ms; %zu bursts not found\n",
         clockOffsets.size(), clockTimes.empty() ? 0.0 : clockTimes.back() - clockTimes.front(), offsets.min,
         offsets.median, offsets.max, drift, missing);

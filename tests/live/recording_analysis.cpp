@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <sstream>
 
@@ -188,24 +189,57 @@ std::vector<int64_t> FindBurstOnsets(const BurstPlan &plan, std::span<const int1
     return onsets;
 }
 
+namespace {
+double Median(std::vector<double> &values)
+{
+    std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+} // namespace
+
 RecordingClock ReadRecordingClock(const std::string &stampsPath)
 {
     RecordingClock clock;
     std::ifstream in(stampsPath);
-    std::vector<double> estimates;
+    // Each note's estimate of when frame 0 was captured, at the nominal rate,
+    // grouped by the second of the recording the note falls in.
+    std::map<int64_t, std::vector<double>> bySecond;
+    std::vector<std::pair<double, double>> notes; // frame, estimate
     double frames = 0;
     double ns = 0;
     double latencyUs = 0;
-    while (in >> frames >> ns >> latencyUs)
-        estimates.push_back(ns - latencyUs * 1000.0 - frames * 1e9 / kLiveRate);
-    if (estimates.empty())
+    while (in >> frames >> ns >> latencyUs) {
+        const double estimate = ns - latencyUs * 1000.0 - frames * 1e9 / kLiveRate;
+        bySecond[static_cast<int64_t>(frames / kLiveRate)].push_back(estimate);
+        notes.emplace_back(frames, estimate);
+    }
+    if (notes.empty())
         return clock;
-    std::sort(estimates.begin(), estimates.end());
-    auto at = [&](double q) {
-        return estimates[static_cast<size_t>(q * static_cast<double>(estimates.size() - 1))];
-    };
+    // The median of each second stands for it (a late reader only delays a
+    // note). The line through them takes the median of the slopes between
+    // every two seconds, and the median intercept at that slope: a second
+    // that went astray (the recorder's first, before the sink ran) cannot tilt it.
+    std::vector<std::pair<double, double>> points;
+    for (auto &[second, estimates] : bySecond) {
+        points.emplace_back((static_cast<double>(second) + 0.5) * kLiveRate, Median(estimates));
+    }
+    std::vector<double> slopes;
+    for (size_t a = 0; a < points.size(); ++a)
+        for (size_t b = a + 1; b < points.size(); ++b)
+            slopes.push_back((points[b].second - points[a].second) / (points[b].first - points[a].first));
+    const double slope = slopes.empty() ? 0.0 : Median(slopes);
+    std::vector<double> intercepts;
+    for (const auto &[x, y] : points)
+        intercepts.push_back(y - slope * x);
     clock.valid = true;
-    clock.frameZeroNs = at(0.5);
+    clock.frameZeroNs = Median(intercepts);
+    clock.nsPerFrame = 1e9 / kLiveRate + slope;
+    std::vector<double> residuals;
+    residuals.reserve(notes.size());
+    for (const auto &[frame, estimate] : notes)
+        residuals.push_back(estimate - (clock.frameZeroNs + slope * frame));
+    std::sort(residuals.begin(), residuals.end());
+    auto at = [&](double q) { return residuals[static_cast<size_t>(q * static_cast<double>(residuals.size() - 1))]; };
     clock.spreadMs = (at(0.9) - at(0.1)) / 1e6;
     return clock;
 }
@@ -227,11 +261,23 @@ FrameLogData ReadFrameLog(const std::string &path)
         }
         LoggedFrame frame;
         if (fields >> frame.shownNs >> frame.tenths >> frame.heardFrame >> frame.spectrum4 >>
-            frame.spectrum7 >> frame.spectrum25 >> frame.spectrum30)
+            frame.spectrum7 >> frame.spectrum25 >> frame.spectrum30 >> frame.clockTenths)
             data.frames.push_back(frame);
     }
     data.valid = data.valid && !data.frames.empty();
     return data;
+}
+
+double PictureNsAt(const FrameLogData &log, double tenths)
+{
+    const auto after = std::find_if(log.frames.begin(), log.frames.end(),
+                                    [tenths](const LoggedFrame &f) { return f.clockTenths >= tenths; });
+    if (after == log.frames.begin() || after == log.frames.end())
+        return -1.0;
+    const LoggedFrame &before = *(after - 1);
+    const double span = after->clockTenths - before.clockTenths;
+    const double part = span > 0.0 ? (tenths - before.clockTenths) / span : 0.0;
+    return static_cast<double>(before.shownNs) + part * static_cast<double>(after->shownNs - before.shownNs);
 }
 
 std::vector<int16_t> ReadRawPcm(const std::string &path)

@@ -71,14 +71,18 @@ std::vector<int64_t> FindBurstOnsets(const BurstPlan &plan, std::span<const int1
 // When the recorder had each recording frame, on the monotonic clock: from
 // the recorder's notes "<frames read before the fragment> <monotonic ns>
 // <latency us>", the fragment's first frame was captured at ns - latency.
-// The median of those estimates fixes frame 0; the sink runs on the same
-// clock, so every later frame follows at the sample rate.
+// The sink keeps its own time, which need not match the monotonic clock's
+// (PulseAudio's null sink runs some 75 ppm fast): a line is fitted through
+// the medians of those estimates, second by second.
 struct RecordingClock {
     bool valid = false;
     double frameZeroNs = 0.0;
-    double spreadMs = 0.0; // between the 10th and 90th percentile of the estimates
-    double NsAt(double frame) const { return frameZeroNs + frame * 1e9 / kLiveRate; }
-    double FrameAt(double ns) const { return (ns - frameZeroNs) * kLiveRate / 1e9; }
+    double nsPerFrame = 1e9 / kLiveRate;
+    double spreadMs = 0.0; // between the 10th and 90th percentile of the notes about the line
+    double NsAt(double frame) const { return frameZeroNs + frame * nsPerFrame; }
+    double FrameAt(double ns) const { return (ns - frameZeroNs) / nsPerFrame; }
+    // How much faster than the monotonic clock the sink plays, in parts per million.
+    double SinkPpm() const { return (1e9 / kLiveRate / nsPerFrame - 1.0) * 1e6; }
 };
 RecordingClock ReadRecordingClock(const std::string &stampsPath);
 
@@ -88,6 +92,7 @@ struct LoggedFrame {
     double tenths = 0.0;
     int64_t heardFrame = -1;
     float spectrum4 = 0, spectrum7 = 0, spectrum25 = 0, spectrum30 = 0;
+    double clockTenths = 0.0; // the clock's reading at shownNs
 };
 struct FrameLogData {
     bool valid = false;
@@ -95,6 +100,9 @@ struct FrameLogData {
     std::vector<LoggedFrame> frames;
 };
 FrameLogData ReadFrameLog(const std::string &path);
+// The monotonic time at which the clock read `tenths`, between the two logged
+// readings around it; negative outside the log.
+double PictureNsAt(const FrameLogData &log, double tenths);
 
 // Reads a raw s16le stereo file; empty when it cannot be read.
 std::vector<int16_t> ReadRawPcm(const std::string &path);

@@ -109,30 +109,41 @@ TEST(LiveAnalysis, BurstOnsetsAreFoundToTheFrame)
     }
 }
 
-TEST(LiveAnalysis, RecordingClockTakesTheMedianOfTheRecordersNotes)
+TEST(LiveAnalysis, RecordingClockFollowsTheSinksOwnRateThroughLateAndAstrayNotes)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "live_analysis_stamps.txt";
-    std::FILE *file = std::fopen(path.c_str(), "w");
-    ASSERT_NE(file, nullptr);
     const double zero = 5e12;
-    std::mt19937 random(3);
-    std::uniform_real_distribution<double> late(0.0, 3e6); // a reader woken up to 3 ms late
-    for (int i = 0; i < 1000; ++i) {
-        const double frames = 441.0 * i;
-        const double latencyUs = 10000.0;
-        // Noted when read: captured at zero + frames / rate, read latency later, plus wake-up jitter that
-        // also shows in the latency (the data waited that much longer), except for a stale tenth.
-        const double jitter = late(random);
-        const double ns = zero + frames * 1e9 / kLiveRate + latencyUs * 1000.0 + jitter;
-        const double noted = i % 10 == 0 ? latencyUs : latencyUs + jitter / 1000.0;
-        std::fprintf(file, "%.0f %.0f %.0f\n", frames, ns, noted);
+    // A sink that plays 75 ppm fast, and one on the monotonic clock's time.
+    for (const double ppm : {75.0, 0.0}) {
+        std::FILE *file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        const double nsPerFrame = 1e9 / kLiveRate / (1.0 + ppm * 1e-6);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> late(0.0, 3e6); // a reader woken up to 3 ms late
+        for (int i = 0; i < 22500; ++i) { // 225 s in 10 ms fragments
+            const double frames = 441.0 * i;
+            const double latencyUs = 10000.0;
+            // Noted when read: captured at zero + frames * nsPerFrame, read latency later, plus
+            // wake-up jitter that also shows in the latency (the data waited that much longer),
+            // except for a stale tenth.
+            const double jitter = late(random);
+            const double ns = zero + frames * nsPerFrame + latencyUs * 1000.0 + jitter;
+            const double noted = i % 10 == 0 ? latencyUs : latencyUs + jitter / 1000.0;
+            // The recorder's first second, noted before the sink ran, is half a second astray.
+            const double astray = i < 100 ? -5e8 : 0.0;
+            std::fprintf(file, "%.0f %.0f %.0f\n", frames, ns + astray, noted);
+        }
+        std::fclose(file);
+        const RecordingClock clock = ReadRecordingClock(path.string());
+        std::filesystem::remove(path);
+        ASSERT_TRUE(clock.valid);
+        EXPECT_NEAR(clock.SinkPpm(), ppm, 1.0);
+        // Within a tenth of a millisecond at the start, the middle and the end of the run.
+        for (const double seconds : {0.0, 112.0, 224.0}) {
+            const double frame = seconds * kLiveRate;
+            EXPECT_NEAR(clock.NsAt(frame), zero + frame * nsPerFrame, 1e5) << seconds << " s";
+            EXPECT_NEAR(clock.FrameAt(zero + frame * nsPerFrame), frame, 5.0) << seconds << " s";
+        }
     }
-    std::fclose(file);
-    const RecordingClock clock = ReadRecordingClock(path.string());
-    std::filesystem::remove(path);
-    ASSERT_TRUE(clock.valid);
-    EXPECT_NEAR(clock.frameZeroNs, zero, 1e3);
-    EXPECT_NEAR(clock.NsAt(kLiveRate), zero + 1e9, 1e3);
-    EXPECT_NEAR(clock.FrameAt(zero + 2e9), 2.0 * kLiveRate, 0.01);
     EXPECT_FALSE(ReadRecordingClock("/nonexistent/stamps.txt").valid);
 }

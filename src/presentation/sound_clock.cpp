@@ -1,0 +1,30 @@
+#include "presentation/sound_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+SoundFollowingClock::SoundFollowingClock(ClockSource &baseClock, HeardFrame heardFrame, int64_t start, int rate)
+    : base(baseClock), heard(std::move(heardFrame)), startFrame(start), frameRate(rate),
+      frequency(baseClock.Frequency()), zero(baseClock.Counter()), lastBase(zero)
+{
+}
+
+int64_t SoundFollowingClock::Counter()
+{
+    const int64_t now = base.Counter();
+    const double elapsed = static_cast<double>(std::max<int64_t>(now - lastBase, 0));
+    lastBase = std::max(now, lastBase);
+    int64_t frame = 0;
+    if (elapsed > 0.0 && heard && heard(frame)) {
+        // Where the sound says this clock should read, against where it reads.
+        const double soundTicks =
+            static_cast<double>(frame - startFrame) * static_cast<double>(frequency) / frameRate;
+        const double error = soundTicks - (static_cast<double>(lastBase - zero) + correction);
+        // A first-order follower: the heard frame jitters by a callback's
+        // worth from call to call, which the time constant averages away.
+        const double step = error * elapsed / (kTimeConstantSeconds * static_cast<double>(frequency));
+        const double limit = kMaxSlew * elapsed;
+        correction += std::clamp(step, -limit, limit);
+    }
+    return lastBase + static_cast<int64_t>(std::llround(correction));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/clock.h"
+
+// Live play's clock: the monotonic clock, steered gently toward the sound
+// being heard. A sound device keeps its own time (tens of ppm off the
+// system's; PulseAudio's null sink runs 80 ppm fast), and a lost stretch of
+// sound sets the music back: either would carry the picture away from the
+// music over 225 s. The steering never runs the clock backwards nor changes
+// its pace by more than kMaxSlew, so a frame never sees time stand still.
+class SoundFollowingClock final : public ClockSource {
+  public:
+    // The stream frame being heard now; false while nothing is.
+    using HeardFrame = std::function<bool(int64_t &frame)>;
+
+    // Reading zero is now, and stands for startFrame being heard; the sound
+    // plays frameRate frames a second.
+    SoundFollowingClock(ClockSource &base, HeardFrame heard, int64_t startFrame, int frameRate);
+
+    int64_t Counter() override;
+    int64_t Frequency() override { return frequency; }
+
+    // How fast an error is steered away (its time constant), and the most
+    // the steering changes the pace.
+    static constexpr double kTimeConstantSeconds = 2.0;
+    static constexpr double kMaxSlew = 0.002;
+
+  private:
+    ClockSource &base;
+    HeardFrame heard;
+    int64_t startFrame;
+    int frameRate;
+    int64_t frequency;
+    int64_t zero;
+    int64_t lastBase;
+    double correction = 0.0; // ticks added to the base clock's
+};

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "presentation/sound_clock.h"
+
+namespace {
+// A base clock in nanoseconds that the test moves by hand.
+class ManualClock final : public ClockSource {
+  public:
+    int64_t Counter() override { return now; }
+    int64_t Frequency() override { return 1000000000; }
+    int64_t now = 5'000'000'000;
+};
+
+constexpr int kRate = 44100;
+
+// A sound that plays `ppm` fast, loses `lostMs` at `lostAtSeconds`, and whose
+// heard frame jitters by up to `jitterMs` either way from read to read.
+struct Sound {
+    double ppm = 0.0;
+    double lostAtSeconds = 1e9;
+    double lostMs = 0.0;
+    double jitterMs = 0.0;
+    std::mt19937 random{7};
+
+    double TrueSeconds(double seconds) const
+    {
+        const double lost = seconds >= lostAtSeconds ? lostMs / 1000.0 : 0.0;
+        return seconds * (1.0 + ppm * 1e-6) - lost;
+    }
+    int64_t Heard(double seconds)
+    {
+        std::uniform_real_distribution<double> jitter(-jitterMs / 1000.0, jitterMs / 1000.0);
+        return std::llround((TrueSeconds(seconds) + jitter(random)) * kRate);
+    }
+};
+
+struct Case {
+    const char *name;
+    double ppm, lostAtSeconds, lostMs, jitterMs;
+};
+
+TEST(SoundFollowingClock, KeepsToTheSoundWithoutStoppingOrRunningBack)
+{
+    const Case cases[] = {
+        {"a sound device 80 ppm fast", 80.0, 1e9, 0.0, 0.0},
+        {"one 100 ppm slow, heard in callback-sized steps", -100.0, 1e9, 0.0, 11.6},
+        {"24 ms of sound lost at 60 s", 0.0, 60.0, 24.0, 11.6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock base;
+        const int64_t startNs = base.now;
+        Sound sound{c.ppm, c.lostAtSeconds, c.lostMs, c.jitterMs};
+        double seconds = 0.0;
+        SoundFollowingClock clock(
+            base, [&](int64_t &frame) { return frame = 1000 + sound.Heard(seconds), true; }, 1000, kRate);
+        int64_t previous = clock.Counter();
+        double worstAfterSettling = 0.0;
+        for (int pass = 1; pass <= 225 * 140; ++pass) { // 140 frames a second for 225 s
+            base.now = startNs + static_cast<int64_t>(std::llround(pass * 1e9 / 140.0));
+            seconds = static_cast<double>(base.now - startNs) / 1e9;
+            const int64_t reading = clock.Counter();
+            // Never back, and never more than the steering's pace off the base clock's.
+            const double step = static_cast<double>(reading - previous);
+            ASSERT_GE(step, (1.0 - SoundFollowingClock::kMaxSlew) * 1e9 / 140.0 - 2.0) << seconds;
+            ASSERT_LE(step, (1.0 + SoundFollowingClock::kMaxSlew) * 1e9 / 140.0 + 2.0) << seconds;
+            previous = reading;
+            // Ten seconds after the start or a loss, the clock reads the sound's time within 2 ms.
+            const bool settling = seconds < 10.0 || (seconds >= c.lostAtSeconds && seconds < c.lostAtSeconds + 20.0);
+            if (!settling)
+                worstAfterSettling = std::fmax(worstAfterSettling,
+                                               std::fabs(static_cast<double>(reading - startNs) / 1e9 -
+                                                         sound.TrueSeconds(seconds)) * 1000.0);
+        }
+        EXPECT_LT(worstAfterSettling, 2.0);
+    }
+}
+
+TEST(SoundFollowingClock, WithNothingHeardIsTheBaseClock)
+{
+    ManualClock base;
+    SoundFollowingClock clock(base, [](int64_t &) { return false; }, 0, kRate);
+    for (int i = 0; i < 100; ++i) {
+        base.now += 7'000'000;
+        EXPECT_EQ(clock.Counter(), base.now);
+    }
+    EXPECT_EQ(clock.Frequency(), base.Frequency());
+}
+} // namespace
