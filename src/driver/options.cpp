@@ -163,12 +163,13 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
         error = "--fps: '" + fps + "' is not a frame rate (a positive number such as 60 or 60000/1001)";
     if (error.empty() && !at.empty())
         ParseShotTimes(at, options.shotTimes, error);
-    if (error.empty() && !size.empty() && !ParseSize(size, options.width, options.height))
+    const bool sizeGiven = app.get_option("--size")->count() > 0;
+    if (error.empty() && sizeGiven && !ParseSize(size, options.width, options.height))
         error = "--size: '" + size + "' is not a size (WIDTHxHEIGHT, each 16 to 8192, such as 1280x960)";
-    if (error.empty() && !options.captureFile.empty() && !size.empty() &&
+    if (error.empty() && !options.captureFile.empty() && sizeGiven &&
         (options.width % 2 != 0 || options.height % 2 != 0))
         error = "--size: a video needs an even width and height, not " + size;
-    if (error.empty() && !renderSize.empty()) {
+    if (error.empty() && app.get_option("--render-size")->count() > 0) {
         if (renderSize == "native")
             options.renderNative = true;
         else if (!ParseSize(renderSize, options.renderWidth, options.renderHeight))
