@@ -72,6 +72,7 @@ int RunCapture(const CaptureRequest &request)
     config.frameSink = &sink;
     config.windowSize.width = request.width;
     config.windowSize.height = request.height;
+    config.windowSize.alphaChannel = true; // the sink reads 32-bit words: see WindowSize
     config.windowSize.renderWidth = request.renderWidth;
     config.windowSize.renderHeight = request.renderHeight;
 

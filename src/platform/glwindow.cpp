@@ -14,14 +14,16 @@
 namespace {
 constexpr const char *kCaption = "GLWindow::GLWindow";
 
-// The pixel format: double-buffered RGBA with a 16-bit depth and 8-bit stencil.
-bool RequestPixelFormat(int bits)
+// The pixel format: double-buffered RGBA with a 16-bit depth and 8-bit stencil,
+// and an alpha channel when asked for.
+bool RequestPixelFormat(int bits, bool alphaChannel)
 {
     const int channel = bits >= 24 ? 8 : 5;
     return SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channel) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, alphaChannel ? 8 : 0) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8) == 0 &&
            // Fixed-function GL 1.1 needs a compatibility context, never core.
@@ -57,7 +59,7 @@ GLWindow::GLWindow(int w, int h, int bits, bool fullScreen, const char *windowTi
         mode.format = bits >= 24 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
     }
 
-    if (!RequestPixelFormat(bits)) {
+    if (!RequestPixelFormat(bits, size.alphaChannel)) {
         ShowMessage("Unable to find a suitable pixelformat", kCaption);
         return;
     }

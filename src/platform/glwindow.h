@@ -40,6 +40,10 @@ struct WindowSize {
     bool desktop = false; // full screen only
     int renderWidth = 0;  // 0: render at the picture's own size
     int renderHeight = 0;
+    // An alpha channel in the frame buffer. Nothing drawn reads it, so no
+    // pixel changes; a run that reads every frame back asks for it, since
+    // then the rasteriser's 32-bit layout comes back as a plain copy.
+    bool alphaChannel = false;
 };
 
 // The presentation's only window and its GL context.
