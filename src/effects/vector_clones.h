@@ -12,7 +12,10 @@
 // versions (QUILLANE_VECTOR_WIDTHS is defined where they exist), and the
 // caller picks one with QuillaneHasWideVectors and QuillaneHasAvx2.
 #if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
+#if __has_attribute(target_clones) && defined(__clang__)
+// clang 14 takes no arch= level in target_clones.
+#define QUILLANE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#elif __has_attribute(target_clones)
 #define QUILLANE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 #if __has_attribute(target)
