@@ -2,6 +2,15 @@
 // divider's own limit, side by side in one run; the ratios are printed at the
 // end. The optimised code must give the reference's results: the run stops
 // before timing anything if it does not.
+//
+// The polygonising ratios come from BM_PolygonizeSideBySide: every iteration
+// times the reference and the optimised pass one right after the other (in
+// turn first), in the thread's processor time, so a change in the machine's
+// load between two benchmarks cannot tilt them. Each timed pass follows an
+// untimed one of its own kind: in the program the polygoniser runs right
+// after the sampling pass has written the lattice, so it meets it in the
+// cache, not pushed out by the other pass. It runs every vector width of the
+// polygoniser that this processor has; the program picks the widest.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,8 +22,11 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "effects/mc_tables.h"
 #include "effects/metaballs.h"
+#include "effects/polygonize_lattice.h"
 
 namespace {
 
@@ -297,6 +309,57 @@ void BM_Polygonize(benchmark::State &state)
 }
 BENCHMARK(BM_Polygonize)->DenseRange(0, 3)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
+double ThreadMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) * 1e-3;
+}
+
+constexpr const char *kWidthNames[] = {"4-lane", "AVX2", "x86-64-v4"};
+
+// Arguments: the frame, the polygoniser's width (PolygonizerWidth).
+void BM_PolygonizeSideBySide(benchmark::State &state)
+{
+    const auto width = static_cast<PolygonizerWidth>(state.range(1));
+    if (!PolygonizerWidthRuns(width)) {
+        state.SkipWithError("this processor does not run that width");
+        return;
+    }
+    PlaceBallsAt(kFrameTimes[state.range(0)]);
+    ReferenceLattice lattice;
+    lattice.Sample();
+    Metaballs grid(kResolution, 1.0f, BallField);
+    std::vector<float> staging;
+    TriangleList triangles;
+    double reference = 0.0;
+    double optimised = 0.0;
+    bool referenceFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool referenceTurn = (turn == 0) == referenceFirst;
+            for (int pass = 0; pass < 2; ++pass) {
+                const double started = ThreadMicroseconds();
+                if (referenceTurn)
+                    benchmark::DoNotOptimize(lattice.Polygonize());
+                else
+                    benchmark::DoNotOptimize(
+                        PolygonizeLatticeAt(width, grid.points, kResolution, 1.0f, triangles, staging));
+                if (pass == 1)
+                    (referenceTurn ? reference : optimised) += ThreadMicroseconds() - started;
+            }
+        }
+        referenceFirst = !referenceFirst;
+    }
+    state.counters["ratio"] = reference / optimised;
+    state.counters["optimised_us"] = optimised / static_cast<double>(state.iterations());
+    state.SetLabel(kWidthNames[state.range(1)]);
+}
+BENCHMARK(BM_PolygonizeSideBySide)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
 // ---- Agreement, checked before anything is timed.
 
 bool SamplesAgree()
@@ -311,6 +374,31 @@ bool SamplesAgree()
                 std::fprintf(stderr, "sample %d differs at t = %g\n", p, t);
                 return false;
             }
+    }
+    return true;
+}
+
+// Every width the processor runs gives the same bits as the widest.
+bool WidthsAgree()
+{
+    for (float t : kFrameTimes) {
+        PlaceBallsAt(t);
+        Metaballs grid(kResolution, 1.0f, BallField);
+        grid.Polygonize();
+        for (int w = 0; w < 3; ++w) {
+            const auto width = static_cast<PolygonizerWidth>(w);
+            if (!PolygonizerWidthRuns(width))
+                continue;
+            std::vector<float> staging;
+            TriangleList triangles;
+            PolygonizeLatticeAt(width, grid.points, kResolution, 1.0f, triangles, staging);
+            if (triangles.size() != grid.triangles.size() ||
+                std::memcmp(triangles.data(), grid.triangles.data(),
+                            triangles.size() * sizeof(IsoTriangle)) != 0) {
+                std::fprintf(stderr, "the %s polygoniser differs at t = %g\n", kWidthNames[w], t);
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -363,6 +451,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     key += run.run_name.args;
                 }
                 times[key] = run.GetAdjustedCPUTime();
+                if (run.counters.count("ratio"))
+                    sideBySide[key] = run.counters.at("ratio");
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -383,13 +473,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
             char optimised[64];
             std::snprintf(reference, sizeof reference, "BM_PolygonizeReference/%d", frame);
             std::snprintf(optimised, sizeof optimised, "BM_Polygonize/%d", frame);
-            std::printf("  polygonising, frame %d: reference / optimised = %.2f  (goal >= 4)\n", frame,
+            std::printf("  polygonising, frame %d: reference / optimised = %.2f  (separate runs)\n", frame,
                         ratio(reference, optimised));
         }
+        int widest = 0;
+        for (int width = 0; width < 3; ++width)
+            if (PolygonizerWidthRuns(static_cast<PolygonizerWidth>(width)))
+                widest = width;
+        for (int width = 0; width < 3; ++width)
+            for (int frame = 0; frame < 4; ++frame) {
+                char key[64];
+                std::snprintf(key, sizeof key, "BM_PolygonizeSideBySide/%d/%d", frame, width);
+                if (sideBySide.count(key))
+                    std::printf(
+                        "  polygonising side by side, %-9s frame %d: reference / optimised = %.2f%s\n",
+                        kWidthNames[width], frame, sideBySide[key],
+                        width == widest ? "  (goal >= 4; the width the program runs here)" : "");
+            }
     }
 
   private:
     std::map<std::string, double> times;
+    std::map<std::string, double> sideBySide; // medians of the ratio counter
 };
 
 } // namespace
@@ -398,9 +503,10 @@ int main(int argc, char **argv)
 {
     for (int i = 0; i < 512; ++i)
         divisors[i] = 0.5 + i * 0.001;
-    if (!SamplesAgree() || !TrianglesAgree())
+    if (!SamplesAgree() || !TrianglesAgree() || !WidthsAgree())
         return 1;
-    std::printf("Optimised samples are bit-identical and triangles agree within 1e-6, in order.\n");
+    std::printf("Optimised samples are bit-identical and triangles agree within 1e-6, in order;\n"
+                "every polygoniser width this processor runs gives the same bits.\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

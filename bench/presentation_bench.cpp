@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
+
+#include <time.h>
 
 #include "demo/demo.h"
 #include "demo/render_state.h"
@@ -31,14 +34,14 @@ constexpr int kFps = 30;
 
 // The window, media and clock, made once for every benchmark.
 struct Presentation {
-    GLWindow window{800, 600, 32, false, "quillane bench"};
+    GLWindow window;
     std::unique_ptr<Resources> resources;
     FixedStepClock clock{kFps, 1};
     Timer timer{clock};
     Demo demo{window, timer};
     bool ready = false;
 
-    Presentation()
+    explicit Presentation(WindowSize size = {}) : window(800, 600, 32, false, "quillane bench", size)
     {
         if (!window.context || !std::filesystem::exists("data/twisty4.ebr"))
             return;
@@ -53,6 +56,22 @@ struct Presentation {
 Presentation &Shared()
 {
     static Presentation presentation;
+    presentation.window.MakeCurrent();
+    return presentation;
+}
+
+// The other display sizes, made on first use (each its own window, context and media).
+Presentation &ScaledUp()
+{
+    static Presentation presentation(WindowSize{1920, 1080, false, 800, 600});
+    presentation.window.MakeCurrent();
+    return presentation;
+}
+
+Presentation &NativeLarge()
+{
+    static Presentation presentation(WindowSize{1920, 1080, false, 0, 0});
+    presentation.window.MakeCurrent();
     return presentation;
 }
 
@@ -73,6 +92,26 @@ double Milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The process's processor time (every thread: ours and the rasteriser's), in
+// milliseconds. Unlike wall time it hardly moves with other programs' load.
+double ProcessMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// The window's frame at `pass` with the GL state of the window's start:
+// one frame of every window before it, as the run would have drawn them.
+void EnterWindow(Presentation &p, int k)
+{
+    for (int before = 0; before <= k; ++before) {
+        p.clock.SetPass(PassOf(WindowStart(before)));
+        RunTimelinePass(p.demo);
+    }
+    glFinish();
+}
+
 // Frames of one window, passes stepping at 30 per second through it and
 // starting over at its beginning.
 void BM_Window(benchmark::State &state)
@@ -84,11 +123,7 @@ void BM_Window(benchmark::State &state)
     }
     const int k = static_cast<int>(state.range(0));
     // One frame of every window before, so the GL state is the one the window meets.
-    for (int before = 0; before <= k; ++before) {
-        p.clock.SetPass(PassOf(WindowStart(before)));
-        RunTimelinePass(p.demo);
-    }
-    glFinish();
+    EnterWindow(p, k);
     const int64_t first = PassOf(WindowStart(k));
     const int64_t end = PassOf(kTimeline[k].end);
     int64_t pass = first;
@@ -112,6 +147,66 @@ void BM_Window(benchmark::State &state)
                    std::to_string(static_cast<int>(kTimeline[k].end)));
 }
 BENCHMARK(BM_Window)->DenseRange(0, kTimelineWindows - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One window's frames on several display sizes side by side: each
+// iteration draws the same pass on each of them in turn (the order swapping
+// every iteration), so a change of the machine's load hits them all alike.
+void BM_DisplaySizes(benchmark::State &state)
+{
+    const int k = static_cast<int>(state.range(0));
+    const bool withNative = state.range(1) != 0;
+    std::vector<Presentation *> sizes = {&Shared(), &ScaledUp()};
+    if (withNative)
+        sizes.push_back(&NativeLarge());
+    for (Presentation *p : sizes)
+        if (!p->ready) {
+            state.SkipWithError("no GL context or no data/ here (set QUILLANE_DATA_DIR)");
+            return;
+        }
+    for (Presentation *p : sizes) {
+        p->window.MakeCurrent();
+        EnterWindow(*p, k);
+    }
+    const int64_t first = PassOf(WindowStart(k));
+    const int64_t end = PassOf(kTimeline[k].end);
+    int64_t pass = first;
+    std::vector<double> wall(sizes.size(), 0.0);
+    std::vector<double> processor(sizes.size(), 0.0);
+    bool reversed = false;
+    for (auto _ : state) {
+        for (size_t n = 0; n < sizes.size(); ++n) {
+            const size_t i = reversed ? sizes.size() - 1 - n : n;
+            Presentation &p = *sizes[i];
+            p.window.MakeCurrent();
+            p.clock.SetPass(pass);
+            const double cpu0 = ProcessMilliseconds();
+            const auto t0 = Clock::now();
+            RunTimelinePass(p.demo);
+            glFinish();
+            wall[i] += Milliseconds(Clock::now() - t0);
+            processor[i] += ProcessMilliseconds() - cpu0;
+        }
+        reversed = !reversed;
+        pass = pass + 1 < end ? pass + 1 : first;
+    }
+    Shared(); // the other benchmarks expect the 800x600 window current
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["fps_800"] = frames * 1000.0 / wall[0];
+    state.counters["fps_1920_scaled"] = frames * 1000.0 / wall[1];
+    state.counters["rate_scaled"] = wall[0] / wall[1];
+    state.counters["cpu_scaled"] = processor[1] / processor[0];
+    if (withNative) {
+        state.counters["fps_1920_native"] = frames * 1000.0 / wall[2];
+        state.counters["rate_native"] = wall[0] / wall[2];
+        state.counters["cpu_native"] = processor[2] / processor[0];
+    }
+    state.SetLabel(std::to_string(static_cast<int>(WindowStart(k))) + "-" +
+                   std::to_string(static_cast<int>(kTimeline[k].end)));
+}
+BENCHMARK(BM_DisplaySizes)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kTimelineWindows - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A whole movement once (from and to in tenths), ten passes a second: frames
 // spread evenly over time, so their mean rate is the movement's mean as a

@@ -52,6 +52,7 @@ int RunCapture(const CaptureRequest &request)
     settings.fpsNumerator = request.fpsNumerator;
     settings.fpsDenominator = request.fpsDenominator;
     settings.x264Preset = request.x264Preset;
+    settings.layout = PixelLayout::Bgra; // as the capture sink reads the frames back
     VideoWriter writer(settings);
     if (!writer.Ok()) {
         std::fprintf(stderr, "quillane: %s\n", writer.Error().c_str());
@@ -71,6 +72,9 @@ int RunCapture(const CaptureRequest &request)
     config.frameSink = &sink;
     config.windowSize.width = request.width;
     config.windowSize.height = request.height;
+    config.windowSize.alphaChannel = true; // the sink reads 32-bit words: see WindowSize
+    config.windowSize.renderWidth = request.renderWidth;
+    config.windowSize.renderHeight = request.renderHeight;
 
     const auto started = std::chrono::steady_clock::now();
     RunPresentation(config);

@@ -11,6 +11,8 @@ struct CaptureRequest {
     int64_t fpsNumerator = 60;
     int64_t fpsDenominator = 1;
     double durationSeconds = 0.0; // 0: the whole presentation
+    int renderWidth = 0;          // 0: render at the picture's own size
+    int renderHeight = 0;
     // Rendering takes most of both cores; the fastest preset leaves it the
     // most and keeps a full capture within the presentation's own time.
     std::string x264Preset = "ultrafast";

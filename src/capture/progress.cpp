@@ -51,18 +51,20 @@ std::string FormatProgressBar(int64_t frames, int64_t total, double elapsedSecon
     return text;
 }
 
-std::string FormatProgressLine(int64_t frames, int64_t total, double elapsedSeconds)
+std::string FormatProgressLine(int64_t frames, int64_t total, double elapsedSeconds, const char *task)
 {
     const Figures figures = Measure(frames, total, elapsedSeconds);
-    char text[160];
-    std::snprintf(text, sizeof text, "quillane: capture %d%% (%lld/%lld frames, %.1f fps, %s left)",
+    char text[192];
+    std::snprintf(text, sizeof text, "quillane: %s %d%% (%lld/%lld frames, %.1f fps, %s left)", task,
                   figures.percent, static_cast<long long>(frames), static_cast<long long>(total), figures.fps,
                   figures.left.c_str());
     return text;
 }
 
-CaptureProgress::CaptureProgress(int64_t totalFrames, std::FILE *stream, bool isTerminal)
-    : total(totalFrames), out(stream), terminal(isTerminal), start(std::chrono::steady_clock::now())
+CaptureProgress::CaptureProgress(int64_t totalFrames, std::FILE *stream, bool isTerminal,
+                                 const char *taskName)
+    : total(totalFrames), out(stream), terminal(isTerminal), task(taskName),
+      start(std::chrono::steady_clock::now())
 {
 }
 
@@ -91,7 +93,7 @@ void CaptureProgress::Update(int64_t frames)
     const int64_t tenths = total > 0 ? std::min<int64_t>(10, frames * 10 / total) : 10;
     if (tenths > tenthsReported) {
         tenthsReported = tenths;
-        std::fprintf(out, "%s\n", FormatProgressLine(frames, total, elapsed).c_str());
+        std::fprintf(out, "%s\n", FormatProgressLine(frames, total, elapsed, task).c_str());
         std::fflush(out);
     }
 }

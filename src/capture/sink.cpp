@@ -35,40 +35,85 @@ CaptureSink::~CaptureSink()
         encoder.join();
 }
 
+bool CaptureSink::AcquireBuffer(size_t &slot)
+{
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return failed || !freeBuffers.empty(); });
+    if (failed)
+        return false;
+    slot = freeBuffers.back();
+    freeBuffers.pop_back();
+    return true;
+}
+
+void CaptureSink::Release(size_t slot)
+{
+    {
+        std::lock_guard lock(mutex);
+        freeBuffers.push_back(slot);
+    }
+    changed.notify_all();
+}
+
+uint8_t *CaptureSink::FrameBuffer(int width, int height)
+{
+    const double entered = Now();
+    if (lastMark >= 0.0)
+        renderSeconds += entered - lastMark;
+    if (holding) {
+        Release(held);
+        holding = false;
+    }
+    size_t slot = 0;
+    const bool got = AcquireBuffer(slot);
+    lastMark = Now();
+    waitSeconds += lastMark - entered;
+    if (!got)
+        return nullptr; // TakeFrame tells the window the run is over
+    buffers[slot].resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    held = slot;
+    holding = true;
+    return buffers[slot].data();
+}
+
 bool CaptureSink::TakeFrame(const uint8_t *pixels, int width, int height)
 {
     const double entered = Now();
-    if (lastReturn >= 0.0)
-        renderSeconds += entered - lastReturn;
-
-    if (InterruptSignal() != 0) {
-        stop = Stop::Interrupted; // the frame in hand is not kept: the run ends before it
+    if (lastMark >= 0.0)
+        renderSeconds += entered - lastMark; // reading the frame back is the GL's work too
+    const bool inHand = holding && pixels == buffers[held].data();
+    const auto end = [&](Stop why) {
+        if (holding) {
+            Release(held);
+            holding = false;
+        }
+        stop = why;
+        lastMark = Now();
         return false;
-    }
+    };
+
+    if (InterruptSignal() != 0)
+        return end(Stop::Interrupted); // the frame in hand is not kept: the run ends before it
     if (width != writer.Width() || height != writer.Height()) {
         // The window system gave another drawable than the video was set up for.
         sizeError = "the picture is " + std::to_string(width) + "x" + std::to_string(height) + ", not the " +
                     std::to_string(writer.Width()) + "x" + std::to_string(writer.Height()) + " asked for";
-        stop = Stop::Failed;
-        return false;
+        return end(Stop::Failed);
     }
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
-    size_t slot = 0;
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return failed || !freeBuffers.empty(); });
-        if (failed) {
-            stop = Stop::Failed;
-            return false;
+    size_t slot = held;
+    if (inHand) {
+        holding = false;
+    } else {
+        // Read into the window's own memory: copy it into a buffer of the queue.
+        if (holding) {
+            Release(held);
+            holding = false;
         }
-        slot = freeBuffers.back();
-        freeBuffers.pop_back();
+        if (!AcquireBuffer(slot))
+            return end(Stop::Failed);
+        const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+        buffers[slot].assign(pixels, pixels + bytes);
     }
-    const double gotBuffer = Now();
-    waitSeconds += gotBuffer - entered;
-
-    buffers[slot].resize(bytes);
-    std::memcpy(buffers[slot].data(), pixels, bytes);
     {
         std::lock_guard lock(mutex);
         readyFrames.push_back(slot);
@@ -78,7 +123,7 @@ bool CaptureSink::TakeFrame(const uint8_t *pixels, int width, int height)
     if (onFrame)
         onFrame(taken);
 
-    lastReturn = Now();
+    lastMark = Now();
     if (limit > 0 && taken >= limit) {
         stop = Stop::Limit;
         return false;

@@ -14,12 +14,14 @@
 class VideoWriter;
 
 // Hands the rendered frames to a VideoWriter on an encoder thread of its own,
-// through a small fixed set of frame buffers: rendering and encoding overlap,
-// and rendering waits only when the encoder is a whole queue behind. Ends the
-// run after the frame limit, on Ctrl+C or SIGTERM, or when writing failed.
+// through a small fixed set of frame buffers that the GL reads into directly:
+// rendering and encoding overlap, and rendering waits only when the encoder
+// is a whole queue behind (the queue is deep enough to carry the encoder
+// through the renderer's busiest stretches). Ends the run after the frame
+// limit, on Ctrl+C or SIGTERM, or when writing failed.
 class CaptureSink final : public FrameSink {
   public:
-    static constexpr int kQueuedFrames = 3;
+    static constexpr int kQueuedFrames = 8;
 
     enum class Stop { None, Limit, Interrupted, Failed };
 
@@ -31,6 +33,10 @@ class CaptureSink final : public FrameSink {
     CaptureSink(const CaptureSink &) = delete;
     CaptureSink &operator=(const CaptureSink &) = delete;
 
+    // The rasteriser's own layout: read back without conversion.
+    PixelLayout Layout() const override { return PixelLayout::Bgra; }
+    // A free buffer of the queue (waiting for one if need be).
+    uint8_t *FrameBuffer(int width, int height) override;
     bool TakeFrame(const uint8_t *pixels, int width, int height) override;
 
     // Waits for the encoder and completes the file. False when anything failed
@@ -49,6 +55,9 @@ class CaptureSink final : public FrameSink {
 
   private:
     void EncoderLoop();
+    // A free buffer, waiting for one; false when the writer failed.
+    bool AcquireBuffer(size_t &slot);
+    void Release(size_t slot);
 
     VideoWriter &writer;
     int64_t limit;
@@ -68,5 +77,7 @@ class CaptureSink final : public FrameSink {
     int64_t taken = 0;
     bool finished = false;
     std::string sizeError;
-    double lastReturn = -1.0;
+    double lastMark = -1.0; // when the main thread last left the sink
+    bool holding = false;   // a buffer handed out by FrameBuffer and not yet taken
+    size_t held = 0;
 };

@@ -6,13 +6,14 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+
+#include "capture/colour.h"
 
 namespace {
 std::string AvError(int code)
@@ -93,6 +94,7 @@ bool VideoWriter::Open()
     video->color_trc = AVCOL_TRC_BT709;
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    video->thread_count = settings.threads;
     AVDictionary *videoOptions = nullptr;
     av_dict_set(&videoOptions, "preset", settings.x264Preset.c_str(), 0);
     av_dict_set_int(&videoOptions, "crf", settings.crf, 0);
@@ -129,14 +131,6 @@ bool VideoWriter::Open()
     if ((ret = av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout)) < 0 ||
         (ret = av_frame_get_buffer(picture, 0)) < 0 || (ret = av_frame_get_buffer(sound, 0)) < 0)
         return Fail("out of memory", ret);
-
-    scaler = sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGB24, settings.width,
-                            settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler)
-        return Fail("cannot set up the colour conversion", 0);
-    // Full-range RGB to limited-range BT.709, as the stream is tagged.
-    sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
 
     ret = swr_alloc_set_opts2(&converter, &audio->ch_layout, AV_SAMPLE_FMT_FLTP, kCaptureSampleRate,
                               &audio->ch_layout, AV_SAMPLE_FMT_S16, kCaptureSampleRate, 0, nullptr);
@@ -193,18 +187,16 @@ bool VideoWriter::EncodeAudio(AVFrame *frame)
     return Drain(audio, audioStream);
 }
 
-bool VideoWriter::WriteFrame(const uint8_t *rgbBottomUp)
+bool VideoWriter::WriteFrame(const uint8_t *pixelsBottomUp)
 {
     if (!Ok() || finished)
         return false;
     int ret = av_frame_make_writable(picture);
     if (ret < 0)
         return Fail("out of memory", ret);
-    // The GL's rows run bottom-up: start at the last row and step backwards.
-    const int stride = settings.width * 3;
-    const uint8_t *source[1] = {rgbBottomUp + static_cast<ptrdiff_t>(settings.height - 1) * stride};
-    const int sourceStride[1] = {-stride};
-    sws_scale(scaler, source, sourceStride, 0, settings.height, picture->data, picture->linesize);
+    // Full-range RGB to limited-range BT.709, as the stream is tagged.
+    ConvertToYuv420(pixelsBottomUp, settings.layout, settings.width, settings.height, picture->data,
+                    picture->linesize);
     picture->pts = frames;
     if (!EncodeVideo(picture))
         return false;
@@ -289,7 +281,5 @@ void VideoWriter::Close()
     av_frame_free(&picture);
     av_frame_free(&sound);
     av_packet_free(&packet);
-    sws_freeContext(scaler);
-    scaler = nullptr;
     swr_free(&converter);
 }

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/glwindow.h"
+
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
-struct SwsContext;
 struct SwrContext;
 
 constexpr int kCaptureSampleRate = 44100;
@@ -23,6 +24,11 @@ struct VideoSettings {
     // libx264's speed/size trade-off; the capture must keep up with rendering.
     std::string x264Preset = "ultrafast";
     int crf = 18;
+    // libx264's threads (0: its own choice, three or more here). One thread
+    // beside the renderer's own does the same work with about half the
+    // processor time of x264's frame threads on two cores.
+    int threads = 1;
+    PixelLayout layout = PixelLayout::Rgb; // of the frames given to WriteFrame
 };
 
 // Samples of audio that last exactly as long as the first `frames` frames,
@@ -47,9 +53,9 @@ class VideoWriter {
     // The sound track's PCM; set before the first frame (silence otherwise).
     void SetSound(std::vector<int16_t> pcm);
 
-    // The next frame: RGB rows bottom-up, 3 * width bytes each. With it goes
-    // the sound up to the frame's end.
-    bool WriteFrame(const uint8_t *rgbBottomUp);
+    // The next frame: rows bottom-up in the settings' layout, tightly packed.
+    // With it goes the sound up to the frame's end.
+    bool WriteFrame(const uint8_t *pixelsBottomUp);
 
     // Gives the file up: Finish then fails with this message and removes it.
     void Abandon(const std::string &why) { Fail(why, 0); }
@@ -81,7 +87,6 @@ class VideoWriter {
     AVFrame *picture = nullptr;
     AVFrame *sound = nullptr;
     AVPacket *packet = nullptr;
-    SwsContext *scaler = nullptr;
     SwrContext *converter = nullptr;
     int64_t frames = 0;
     int64_t samples = 0;  // sound samples (per channel) sent to the encoder

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "capture/capture.h"
+#include "capture/progress.h"
 #include "driver/data_lookup.h"
 #include "driver/frame_log.h"
 #include "driver/options.h"
@@ -61,13 +62,27 @@ int main(int argc, char **argv)
     size.width = options.width;
     size.height = options.height;
     size.desktop = options.desktop;
+    const RenderSize render = ChosenRenderSize(options);
+    size.renderWidth = render.width;
+    size.renderHeight = render.height;
 
     if (offscreenRun) {
         // Offscreen: no display, no sound card, and never a box.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (!options.shotsDirectory.empty())
-            return RunShots(options.shotsDirectory, options.shotTimes, options.fpsNumerator,
-                            options.fpsDenominator, size);
+        if (!options.shotsDirectory.empty()) {
+            // Every frame from 0 is rendered: a late shot takes a while, so it shows how far it is.
+            CaptureProgress progress(
+                ShotFrameCount(options.shotTimes, options.fpsNumerator, options.fpsDenominator), stderr,
+                isatty(STDERR_FILENO) != 0, "shots");
+            int64_t rendered = 0;
+            const int status = RunShots(options.shotsDirectory, options.shotTimes, options.fpsNumerator,
+                                        options.fpsDenominator, size, [&](int64_t frames) {
+                                            rendered = frames;
+                                            progress.Update(frames);
+                                        });
+            progress.Done(rendered);
+            return status;
+        }
         CaptureRequest capture;
         capture.path = options.captureFile;
         if (options.width > 0) {
@@ -77,6 +92,8 @@ int main(int argc, char **argv)
         capture.fpsNumerator = options.fpsNumerator;
         capture.fpsDenominator = options.fpsDenominator;
         capture.durationSeconds = options.durationSeconds;
+        capture.renderWidth = render.width;
+        capture.renderHeight = render.height;
         // The benchmark compares x264's speed settings through this.
         if (const char *preset = std::getenv("QUILLANE_X264_PRESET"))
             capture.x264Preset = preset;

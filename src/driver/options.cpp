@@ -91,6 +91,18 @@ bool ParseFrameRate(const std::string &text, int64_t &numerator, int64_t &denomi
            ParsePositive(whole.substr(slash + 1), denominator);
 }
 
+RenderSize ChosenRenderSize(const Options &options)
+{
+    if (options.renderNative)
+        return {};
+    if (options.renderWidth > 0)
+        return {options.renderWidth, options.renderHeight};
+    const bool toFile = !options.shotsDirectory.empty() || !options.captureFile.empty();
+    if (toFile)
+        return {};
+    return {kDefaultRenderWidth, kDefaultRenderHeight};
+}
+
 ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
 {
     CLI::App app{"quillane: a real-time audiovisual presentation by velmora.\n"
@@ -101,6 +113,7 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
     std::string fps;
     std::string size;
     std::string duration;
+    std::string renderSize;
     auto *windowed = app.add_flag("--windowed", options.windowed, "Play in a window instead of full screen");
     app.add_option("-C", options.directory, "Run in DIR (where data/ is)")->option_text("DIR");
     auto *shots = app.add_option("--shots", options.shotsDirectory,
@@ -122,6 +135,11 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
         ->option_text("N");
     app.add_option("--size", size, "Size of the picture (default 800x600); another aspect gets black bars")
         ->option_text("WxH");
+    app.add_option(
+           "--render-size", renderSize,
+           "Size the scenes render at before the frame is scaled up to the picture: WxH, or native "
+           "for the picture's own size (default 800x600 when playing, native for --shots and --capture)")
+        ->option_text("WxH|native");
     app.add_flag("--desktop", options.desktop,
                  "Full screen at the desktop's own resolution, without switching the display mode")
         ->excludes(windowed)
@@ -151,11 +169,19 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
         error = "--fps: '" + fps + "' is not a frame rate (a positive number such as 60 or 60000/1001)";
     if (error.empty() && !at.empty())
         ParseShotTimes(at, options.shotTimes, error);
-    if (error.empty() && !size.empty() && !ParseSize(size, options.width, options.height))
+    const bool sizeGiven = app.get_option("--size")->count() > 0;
+    if (error.empty() && sizeGiven && !ParseSize(size, options.width, options.height))
         error = "--size: '" + size + "' is not a size (WIDTHxHEIGHT, each 16 to 8192, such as 1280x960)";
-    if (error.empty() && !options.captureFile.empty() && !size.empty() &&
+    if (error.empty() && !options.captureFile.empty() && sizeGiven &&
         (options.width % 2 != 0 || options.height % 2 != 0))
         error = "--size: a video needs an even width and height, not " + size;
+    if (error.empty() && app.get_option("--render-size")->count() > 0) {
+        if (renderSize == "native")
+            options.renderNative = true;
+        else if (!ParseSize(renderSize, options.renderWidth, options.renderHeight))
+            error = "--render-size: '" + renderSize +
+                    "' is not a size (WIDTHxHEIGHT, each 16 to 8192, such as 800x600) nor native";
+    }
     if (error.empty() && !duration.empty())
         ParseDuration(duration, options.durationSeconds, error);
     if (!error.empty()) {

@@ -17,7 +17,26 @@ struct Options {
     std::string captureFile;      // --capture
     double durationSeconds = 0.0; // --duration; 0: the whole presentation
     std::string frameLog;         // --frame-log: live play's timing, frame by frame
+    // --render-size: the size the scenes draw at before the frame is scaled
+    // up into the picture. 0x0 when not given; native: the picture's own size.
+    int renderWidth = 0;
+    int renderHeight = 0;
+    bool renderNative = false;
 };
+
+// The default render size of live play: the size the scenes were made for.
+constexpr int kDefaultRenderWidth = 800;
+constexpr int kDefaultRenderHeight = 600;
+
+struct RenderSize {
+    int width = 0; // 0: the picture's own size
+    int height = 0;
+};
+
+// The render size the options ask for: as given, or by default 800x600 when
+// playing live and the picture's own size for frame shots and captures (a
+// file is for quality, and has no frame rate to keep).
+RenderSize ChosenRenderSize(const Options &options);
 
 enum class ParseResult { Run, ExitSuccess, ExitFailure };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/metaballs.h"
+#include "platform/picture.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void Metaballs::Draw()
 
 void DrawMetaballs()
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    PictureClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
     // The vertex colours become the lit material, front and back.
     glEnable(GL_COLOR_MATERIAL);

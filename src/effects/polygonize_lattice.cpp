@@ -23,6 +23,13 @@
 //  3. the normals of all staged triangles, many at a time, and the list.
 // Every value is computed by the same float operations in the same order as
 // the cell-by-cell path, so the triangles are identical.
+//
+// Step 2 is written twice: in eight-lane vectors with shuffles of variable
+// lanes for processors with AVX2 or AVX-512, and in four-lane vectors with
+// the vertices picked from memory for the rest. Each is compiled for its
+// processors only and chosen when the program runs: a shuffle of variable
+// lanes wider than the processor's vectors falls apart into single lanes,
+// slower than the plain cell-by-cell loops.
 
 namespace {
 
@@ -30,24 +37,44 @@ typedef float Floats4 __attribute__((vector_size(16)));
 typedef float Floats8 __attribute__((vector_size(32)));
 typedef float Floats16 __attribute__((vector_size(64)));
 typedef int Ints16 __attribute__((vector_size(64)));
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef int Ints8 __attribute__((vector_size(32)));
 
 // The staged triangles' vertex coordinates, one column each.
 enum Column { kP0x, kP0y, kP0z, kP1x, kP1y, kP1z, kP2x, kP2y, kP2z, kColumns };
 
 // Room for a whole vector written at the end of a column.
-constexpr int kSlack = 16;
+constexpr int kSlack = 8;
 
-// out[l] = v[index[l]], the indices all within 0..15.
-[[gnu::always_inline]] inline void Permute(const Floats16 &v, const Ints16 &index, Floats16 &out)
+// out[l] = (a, b)[index[l]], the indices within 0..15: lane l of a for l < 8,
+// lane l - 8 of b otherwise. Eight lanes hold a cell's (at most five)
+// triangles; a two-source shuffle of eight lanes takes a few instructions at
+// every vector width, where one of sixteen lanes falls apart into single
+// lanes on processors without 512-bit vectors.
+[[gnu::always_inline]] inline void PickEight(const Floats8 &a, const Floats8 &b, const Ints8 &index,
+                                             Floats8 &out)
 {
 #if defined(__clang__)
-    for (int lane = 0; lane < 16; ++lane)
-        out[lane] = v[index[lane]];
+    for (int lane = 0; lane < 8; ++lane)
+        out[lane] = index[lane] < 8 ? a[index[lane] & 7] : b[index[lane] & 7];
 #else
-    out = __builtin_shuffle(v, index);
+    out = __builtin_shuffle(a, b, index);
 #endif
 }
+
+// Where each edge's vertex lies among the sixteen lanes of a cell's two
+// groups (see the cell loop): the horizontal edges by their first corner's
+// lane, the vertical ones by theirs, plus eight.
+constexpr int kEdgeLane[12] = {0, 1, 5, 4, 2, 3, 7, 6, 8, 9, 13, 12};
+
+// The triangle table with every edge number replaced by its lane; the end
+// marker becomes lane 15, which is picked but never kept.
+constexpr std::array<std::array<int, 16>, 256> kTriangleLanes = [] {
+    std::array<std::array<int, 16>, 256> lanes{};
+    for (int c = 0; c < 256; ++c)
+        for (int i = 0; i < 16; ++i)
+            lanes[c][i] = triTable[c][i] < 0 ? 15 : kEdgeLane[triTable[c][i]];
+    return lanes;
+}();
 
 // Corners (k, k+1) of the rows at x and x+1 of one face of a cell, as bits
 // 0-1 and 2-3 of the index, to their bits in the case index: corner 0 (x, k),
@@ -165,11 +192,137 @@ template <int Lane> [[gnu::always_inline]] inline void StorePieces(const Floats1
     }
 }
 
-} // namespace
+// A crossed cell's triangles into the staging columns at `staged`, in the
+// order of its table row, each vertex as Interpolate gives it. Slots past
+// the case's count may be written too: the next cell overwrites them. Two
+// ways to the same values, for processors with and without wide vectors.
 
-QUILLANE_VECTOR_CLONES
-int PolygonizeLattice(const GridPoint *points, int resolution, float isoLevel, TriangleList &triangles,
-                      std::vector<float> &staging)
+// All twelve edges at once in two groups of eight lanes, and the vertices
+// picked from them by shuffles. Lanes of the cell's eight corners after the
+// transpose below: corner 0, 1, 4, 5, 3, 2, 7, 6 (the pairs of neighbours in
+// memory are P0 P3, P1 P2, P4 P7 and P5 P6). Both groups start at those
+// corners: group A, the edges along the face rows, lane by lane 0, 1, 4, 5,
+// 3, 2, 7, 6 (ending at corner 1, 2, 5, 6, 0, 3, 4, 7); group B, the
+// vertical edges 8, 9, 11, 10 in lanes 0, 1, 4, 5 (ending at corner 4, 5, 7,
+// 6), its other lanes unused. kEdgeLane follows from this.
+struct LaneCells {
+    [[gnu::always_inline]] static inline void Stage(const GridPoint *p0, size_t slab, size_t side,
+                                                    int caseIndex, float isoLevel, float *const *columns,
+                                                    size_t staged)
+    {
+        Floats8 pair03, pair12, pair47, pair56;
+        std::memcpy(&pair03, p0, sizeof pair03);
+        std::memcpy(&pair12, p0 + slab, sizeof pair12);
+        std::memcpy(&pair47, p0 + side, sizeof pair47);
+        std::memcpy(&pair56, p0 + slab + side, sizeof pair56);
+        // Points to components, within 128-bit halves only.
+        const Floats8 xy01 = __builtin_shufflevector(pair03, pair12, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Floats8 zv01 = __builtin_shufflevector(pair03, pair12, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Floats8 xy45 = __builtin_shufflevector(pair47, pair56, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Floats8 zv45 = __builtin_shufflevector(pair47, pair56, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Floats8 x = __builtin_shufflevector(xy01, xy45, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Floats8 y = __builtin_shufflevector(xy01, xy45, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Floats8 z = __builtin_shufflevector(zv01, zv45, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Floats8 value = __builtin_shufflevector(zv01, zv45, 2, 3, 10, 11, 6, 7, 14, 15);
+        // The groups' ends: lanes 1 5 3 7 0 4 2 6 (A) and 2 3 _ _ 6 7 _ _ (B).
+#define END_A(c) __builtin_shufflevector(c, c, 1, 5, 3, 7, 0, 4, 2, 6)
+#define END_B(c) __builtin_shufflevector(c, c, 2, 3, 2, 3, 6, 7, 6, 7)
+        // As Interpolate: mu = (level - first) / (second - first), then
+        // first + mu (second - first). Edges the case does not cross may
+        // divide by zero here; their lanes are never kept.
+        const Floats8 rise = isoLevel - value;
+        const Floats8 muA = rise / (END_A(value) - value);
+        const Floats8 muB = rise / (END_B(value) - value);
+        const Floats8 edges[3][2] = {{x + muA * (END_A(x) - x), x + muB * (END_B(x) - x)},
+                                     {y + muA * (END_A(y) - y), y + muB * (END_B(y) - y)},
+                                     {z + muA * (END_A(z) - z), z + muB * (END_B(z) - z)}};
+#undef END_A
+#undef END_B
+
+        // The row's lanes pick each triangle's vertices into lanes 0..4.
+        Ints16 row;
+        std::memcpy(&row, kTriangleLanes[caseIndex].data(), sizeof row);
+        const Ints8 picks[3] = {__builtin_shufflevector(row, row, 0, 3, 6, 9, 12, 0, 0, 0),
+                                __builtin_shufflevector(row, row, 1, 4, 7, 10, 13, 0, 0, 0),
+                                __builtin_shufflevector(row, row, 2, 5, 8, 11, 14, 0, 0, 0)};
+        for (int v = 0; v < 3; ++v)
+            for (int axis = 0; axis < 3; ++axis) {
+                Floats8 gathered;
+                PickEight(edges[axis][0], edges[axis][1], picks[v], gathered);
+                std::memcpy(columns[3 * v + axis] + staged, &gathered, sizeof gathered);
+            }
+    }
+};
+
+// Four lanes, as every x86-64 processor has them: the corners' components by
+// two 4x4 transposes, the twelve edges in three groups of four (edges 0-3
+// from corners 0-3 to 1, 2, 3, 0; edges 4-7 likewise from 4-7; edges 8-11
+// from 0-3 to 4-7), then each vertex picked from memory.
+struct QuadCells {
+    // Components of four points: rows[0] their x, ..., rows[3] their values.
+    [[gnu::always_inline]] static inline void Components(const GridPoint *a, const GridPoint *b,
+                                                         const GridPoint *c, const GridPoint *d,
+                                                         Floats4 (&rows)[4])
+    {
+        Floats4 pa, pb, pc, pd;
+        std::memcpy(&pa, a, sizeof pa);
+        std::memcpy(&pb, b, sizeof pb);
+        std::memcpy(&pc, c, sizeof pc);
+        std::memcpy(&pd, d, sizeof pd);
+        const Floats4 abLow = __builtin_shufflevector(pa, pb, 0, 4, 1, 5);
+        const Floats4 abHigh = __builtin_shufflevector(pa, pb, 2, 6, 3, 7);
+        const Floats4 cdLow = __builtin_shufflevector(pc, pd, 0, 4, 1, 5);
+        const Floats4 cdHigh = __builtin_shufflevector(pc, pd, 2, 6, 3, 7);
+        rows[0] = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
+        rows[1] = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
+        rows[2] = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
+        rows[3] = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
+    }
+
+    [[gnu::always_inline]] static inline void Stage(const GridPoint *p0, size_t slab, size_t side,
+                                                    int caseIndex, float isoLevel, float *const *columns,
+                                                    size_t staged)
+    {
+        Floats4 low[4];  // corners 0-3
+        Floats4 high[4]; // corners 4-7
+        Components(p0, p0 + slab, p0 + slab + 1, p0 + 1, low);
+        Components(p0 + side, p0 + slab + side, p0 + slab + side + 1, p0 + side + 1, high);
+        const Floats4 first[3][4] = {{low[0], low[1], low[2], low[3]},
+                                     {high[0], high[1], high[2], high[3]},
+                                     {low[0], low[1], low[2], low[3]}};
+        const Floats4 second[3][4] = {{__builtin_shufflevector(low[0], low[0], 1, 2, 3, 0),
+                                       __builtin_shufflevector(low[1], low[1], 1, 2, 3, 0),
+                                       __builtin_shufflevector(low[2], low[2], 1, 2, 3, 0),
+                                       __builtin_shufflevector(low[3], low[3], 1, 2, 3, 0)},
+                                      {__builtin_shufflevector(high[0], high[0], 1, 2, 3, 0),
+                                       __builtin_shufflevector(high[1], high[1], 1, 2, 3, 0),
+                                       __builtin_shufflevector(high[2], high[2], 1, 2, 3, 0),
+                                       __builtin_shufflevector(high[3], high[3], 1, 2, 3, 0)},
+                                      {high[0], high[1], high[2], high[3]}};
+        // vertex[axis][edge], as Interpolate gives it (edges the case does not
+        // cross may divide by zero; they are never picked).
+        alignas(16) float vertex[3][12];
+        for (int group = 0; group < 3; ++group) {
+            const Floats4 *a = first[group];
+            const Floats4 *b = second[group];
+            const Floats4 mu = (isoLevel - a[3]) / (b[3] - a[3]);
+            for (int axis = 0; axis < 3; ++axis) {
+                const Floats4 edge = a[axis] + mu * (b[axis] - a[axis]);
+                std::memcpy(&vertex[axis][4 * group], &edge, sizeof edge);
+            }
+        }
+        const int *row = triTable[caseIndex];
+        for (int t = 0; t < kTriangleCount[caseIndex]; ++t)
+            for (int v = 0; v < 3; ++v)
+                for (int axis = 0; axis < 3; ++axis)
+                    columns[3 * v + axis][staged + static_cast<size_t>(t)] = vertex[axis][row[3 * t + v]];
+    }
+};
+
+// The whole polygonisation with one way of staging cells; see PolygonizeLattice.
+template <class Cells>
+[[gnu::always_inline]] inline int Polygonize(const GridPoint *points, int resolution, float isoLevel,
+                                             TriangleList &triangles, std::vector<float> &staging)
 {
     const int n = resolution;
     const int side = n + 1;
@@ -185,26 +338,8 @@ int PolygonizeLattice(const GridPoint *points, int resolution, float isoLevel, T
     uint64_t upper[64];
     auto maskSlab = [&](int i, uint64_t *masks) {
         const GridPoint *first = points + i * slab;
-        // Sixteen points a time: compare whole points, keep the value lanes,
-        // narrow to bytes.
-        size_t p = 0;
-        for (; p + 16 <= slab; p += 16) {
-            Floats16 quarter[4];
-            std::memcpy(quarter, first + p, sizeof quarter);
-            const Ints16 below0 = quarter[0] < isoLevel;
-            const Ints16 below1 = quarter[1] < isoLevel;
-            const Ints16 below2 = quarter[2] < isoLevel;
-            const Ints16 below3 = quarter[3] < isoLevel;
-            const Ints16 low = __builtin_shufflevector(below0, below1, 3, 7, 11, 15, 19, 23, 27, 31, 3, 7, 11,
-                                                       15, 19, 23, 27, 31);
-            const Ints16 high = __builtin_shufflevector(below2, below3, 3, 7, 11, 15, 19, 23, 27, 31, 3, 7,
-                                                        11, 15, 19, 23, 27, 31);
-            const Ints16 all =
-                __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
-            const Bytes16 bytes = __builtin_convertvector(all & 1, Bytes16);
-            std::memcpy(belowBytes + p, &bytes, sizeof bytes);
-        }
-        for (; p < slab; ++p)
+        // A plain loop: the compiler runs it in the lanes each processor has.
+        for (size_t p = 0; p < slab; ++p)
             belowBytes[p] = first[p].value < isoLevel;
         for (int j = 0; j < side; ++j)
             masks[j] = PackRow(belowBytes + j * side, side);
@@ -219,16 +354,6 @@ int PolygonizeLattice(const GridPoint *points, int resolution, float isoLevel, T
     };
     locateColumns();
     size_t staged = 0;
-
-    // Lanes 0..11 hold edges 0..11. Corners come in pairs of neighbours in
-    // memory: [P0 P3 P1 P2] and [P4 P7 P5 P6], four floats (x, y, z, value)
-    // each, so corner c's coordinate q sits at 4 slot(c) + q.
-    // Corner slots: 0->0, 1->2, 2->3, 3->1, 4->4, 5->6, 6->7, 7->5.
-#define EDGE_LANES(q, s0, s1, s2, s3, s4, s5, s6, s7, s8, s9, s10, s11)                                      \
-    4 * s0 + q, 4 * s1 + q, 4 * s2 + q, 4 * s3 + q, 4 * s4 + q, 4 * s5 + q, 4 * s6 + q, 4 * s7 + q,          \
-        4 * s8 + q, 4 * s9 + q, 4 * s10 + q, 4 * s11 + q, q, q, q, q
-#define FIRST_CORNERS(q) EDGE_LANES(q, 0, 2, 3, 1, 4, 6, 7, 5, 0, 2, 3, 1)
-#define SECOND_CORNERS(q) EDGE_LANES(q, 2, 3, 1, 0, 6, 7, 5, 4, 4, 6, 7, 5)
 
     maskSlab(0, lower);
     const uint64_t cellBits = (uint64_t{1} << n) - 1;
@@ -251,47 +376,6 @@ int PolygonizeLattice(const GridPoint *points, int resolution, float isoLevel, T
                 const int caseIndex = kSpreadFace[((m00 >> k) & 3) | ((m10 >> k) & 3) << 2] |
                                       kSpreadFace[((m01 >> k) & 3) | ((m11 >> k) & 3) << 2] << 4;
 
-                const GridPoint *p0 = rowBase + k;
-                Floats8 pair03, pair12, pair47, pair56;
-                std::memcpy(&pair03, p0, sizeof pair03);
-                std::memcpy(&pair12, p0 + slab, sizeof pair12);
-                std::memcpy(&pair47, p0 + side, sizeof pair47);
-                std::memcpy(&pair56, p0 + slab + side, sizeof pair56);
-                const Floats16 low = __builtin_shufflevector(pair03, pair12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
-                                                             11, 12, 13, 14, 15);
-                const Floats16 high = __builtin_shufflevector(pair47, pair56, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
-                                                              10, 11, 12, 13, 14, 15);
-                const Floats16 firstX = __builtin_shufflevector(low, high, FIRST_CORNERS(0));
-                const Floats16 firstY = __builtin_shufflevector(low, high, FIRST_CORNERS(1));
-                const Floats16 firstZ = __builtin_shufflevector(low, high, FIRST_CORNERS(2));
-                const Floats16 firstValue = __builtin_shufflevector(low, high, FIRST_CORNERS(3));
-                const Floats16 secondX = __builtin_shufflevector(low, high, SECOND_CORNERS(0));
-                const Floats16 secondY = __builtin_shufflevector(low, high, SECOND_CORNERS(1));
-                const Floats16 secondZ = __builtin_shufflevector(low, high, SECOND_CORNERS(2));
-                const Floats16 secondValue = __builtin_shufflevector(low, high, SECOND_CORNERS(3));
-                // As Interpolate: mu = (level - first) / (second - first), then
-                // first + mu (second - first). Edges the case does not cross
-                // may divide by zero here; their lanes are never used.
-                const Floats16 mu = (isoLevel - firstValue) / (secondValue - firstValue);
-                const Floats16 edgeX = firstX + mu * (secondX - firstX);
-                const Floats16 edgeY = firstY + mu * (secondY - firstY);
-                const Floats16 edgeZ = firstZ + mu * (secondZ - firstZ);
-
-                // The row's edge numbers (ending in -1, taken modulo 16 and
-                // unused) pick each triangle's vertices into lanes 0..4.
-                Ints16 row;
-                std::memcpy(&row, triTable[caseIndex], sizeof row);
-                const Ints16 lanes = {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
-                const Ints16 vertex0 =
-                    __builtin_shufflevector(row, row, 0, 3, 6, 9, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) &
-                    lanes;
-                const Ints16 vertex1 =
-                    __builtin_shufflevector(row, row, 1, 4, 7, 10, 13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) &
-                    lanes;
-                const Ints16 vertex2 =
-                    __builtin_shufflevector(row, row, 2, 5, 8, 11, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) &
-                    lanes;
-
                 if (staged + kSlack > capacity) {
                     // Grows only until the largest surface has been seen.
                     const size_t grown = std::max<size_t>(2 * capacity, 4096);
@@ -302,26 +386,72 @@ int PolygonizeLattice(const GridPoint *points, int resolution, float isoLevel, T
                     capacity = grown;
                     locateColumns();
                 }
-                const Floats16 *edges[3] = {&edgeX, &edgeY, &edgeZ};
-                const Ints16 *picks[3] = {&vertex0, &vertex1, &vertex2};
-                for (int v = 0; v < 3; ++v)
-                    for (int axis = 0; axis < 3; ++axis) {
-                        Floats16 gathered;
-                        Permute(*edges[axis], *picks[v], gathered);
-                        std::memcpy(columns[3 * v + axis] + staged, &gathered, sizeof gathered);
-                    }
+                Cells::Stage(rowBase + k, slab, side, caseIndex, isoLevel, columns, staged);
                 staged += kTriangleCount[caseIndex];
             }
         }
         std::swap(lower, upper);
     }
-#undef FIRST_CORNERS
-#undef SECOND_CORNERS
-#undef EDGE_LANES
 
     // Every element is overwritten: resizing from the last frame's count
     // initialises only the few the list grows by.
     triangles.resize(staged);
     WriteTriangles(columns, staged, triangles.data());
     return static_cast<int>(staged);
+}
+
+} // namespace
+
+#if defined(QUILLANE_VECTOR_WIDTHS)
+namespace {
+QUILLANE_TARGET_WIDE int PolygonizeWide(const GridPoint *points, int resolution, float isoLevel,
+                                        TriangleList &triangles, std::vector<float> &staging)
+{
+    return Polygonize<LaneCells>(points, resolution, isoLevel, triangles, staging);
+}
+
+QUILLANE_TARGET_AVX2 int PolygonizeAvx2(const GridPoint *points, int resolution, float isoLevel,
+                                        TriangleList &triangles, std::vector<float> &staging)
+{
+    return Polygonize<LaneCells>(points, resolution, isoLevel, triangles, staging);
+}
+} // namespace
+#endif
+
+bool PolygonizerWidthRuns(PolygonizerWidth width)
+{
+    switch (width) {
+    case PolygonizerWidth::Base:
+        return true;
+#if defined(QUILLANE_VECTOR_WIDTHS)
+    case PolygonizerWidth::Avx2:
+        return QuillaneHasAvx2();
+    case PolygonizerWidth::Wide:
+        return QuillaneHasWideVectors();
+#else
+    case PolygonizerWidth::Avx2:
+    case PolygonizerWidth::Wide:
+        return false;
+#endif
+    }
+    return false;
+}
+
+int PolygonizeLatticeAt(PolygonizerWidth width, const GridPoint *points, int resolution, float isoLevel,
+                        TriangleList &triangles, std::vector<float> &staging)
+{
+#if defined(QUILLANE_VECTOR_WIDTHS)
+    if (width == PolygonizerWidth::Wide && QuillaneHasWideVectors())
+        return PolygonizeWide(points, resolution, isoLevel, triangles, staging);
+    if (width != PolygonizerWidth::Base && QuillaneHasAvx2())
+        return PolygonizeAvx2(points, resolution, isoLevel, triangles, staging);
+#endif
+    (void)width;
+    return Polygonize<QuadCells>(points, resolution, isoLevel, triangles, staging);
+}
+
+int PolygonizeLattice(const GridPoint *points, int resolution, float isoLevel, TriangleList &triangles,
+                      std::vector<float> &staging)
+{
+    return PolygonizeLatticeAt(PolygonizerWidth::Wide, points, resolution, isoLevel, triangles, staging);
 }

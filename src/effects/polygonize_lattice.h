@@ -11,6 +11,17 @@ constexpr int kMaxPackedResolution = 63;
 // n <= kMaxPackedResolution, in cell order (i, then j, then k), exactly as
 // PolygonizeCell on each linked cell would give them; returns how many.
 // `staging` is working space the caller keeps, so that once it has grown no
-// call allocates.
+// call allocates. Runs the widest version the processor has.
 int PolygonizeLattice(const GridPoint *points, int resolution, float isoLevel, TriangleList &triangles,
                       std::vector<float> &staging);
+
+// The versions by vector width: four lanes (every x86-64 processor), AVX2,
+// and AVX-512 with its 256-bit forms (x86-64-v4). All give the same bits.
+enum class PolygonizerWidth { Base, Avx2, Wide };
+
+// Whether this processor runs the version (tests try every one it does).
+bool PolygonizerWidthRuns(PolygonizerWidth width);
+
+// PolygonizeLattice with the given version, or the widest below it that runs.
+int PolygonizeLatticeAt(PolygonizerWidth width, const GridPoint *points, int resolution, float isoLevel,
+                        TriangleList &triangles, std::vector<float> &staging);

@@ -1,9 +1,39 @@
 #pragma once
 
-// Wider vectors only where the processor has them, chosen at load time.
+// Wider vectors only where the processor has them, chosen when the program runs.
+//
+// QUILLANE_VECTOR_CLONES compiles one function body once per width. The
+// widest also asks for AVX-512's 256-bit forms and its byte and word lanes
+// (x86-64-v4: every processor with AVX-512 but the first Xeon Phi), without
+// which a shuffle of eight lanes from two vectors takes several instructions.
+//
+// Where the best code differs by width, a function is written once per width
+// instead: QUILLANE_TARGET_WIDE and QUILLANE_TARGET_AVX2 mark the wider
+// versions (QUILLANE_VECTOR_WIDTHS is defined where they exist), and the
+// caller picks one with QuillaneHasWideVectors and QuillaneHasAvx2.
 #if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
+#if __has_attribute(target_clones) && defined(__clang__)
+// clang 14 takes no arch= level in target_clones.
 #define QUILLANE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#elif __has_attribute(target_clones)
+#define QUILLANE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+#if __has_attribute(target)
+#define QUILLANE_VECTOR_WIDTHS 1
+#define QUILLANE_TARGET_WIDE __attribute__((target("arch=x86-64-v4")))
+#define QUILLANE_TARGET_AVX2 __attribute__((target("avx2")))
+
+inline bool QuillaneHasWideVectors()
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx2");
+}
+
+inline bool QuillaneHasAvx2()
+{
+    return __builtin_cpu_supports("avx2");
+}
 #endif
 #endif
 #ifndef QUILLANE_VECTOR_CLONES

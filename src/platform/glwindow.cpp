@@ -3,23 +3,27 @@
 #include <SDL.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <GL/glext.h>
 
 #include <cstdlib>
 
 #include "platform/message.h"
 #include "platform/picture.h"
+#include "platform/picture_scaler.h"
 
 namespace {
 constexpr const char *kCaption = "GLWindow::GLWindow";
 
-// The pixel format: double-buffered RGBA with a 16-bit depth and 8-bit stencil.
-bool RequestPixelFormat(int bits)
+// The pixel format: double-buffered RGBA with a 16-bit depth and 8-bit stencil,
+// and an alpha channel when asked for.
+bool RequestPixelFormat(int bits, bool alphaChannel)
 {
     const int channel = bits >= 24 ? 8 : 5;
     return SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channel) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, alphaChannel ? 8 : 0) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8) == 0 &&
            // Fixed-function GL 1.1 needs a compatibility context, never core.
@@ -61,7 +65,7 @@ GLWindow::GLWindow(int w, int h, int bits, bool fullScreen, const char *windowTi
         mode.format = bits >= 24 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
     }
 
-    if (!RequestPixelFormat(bits)) {
+    if (!RequestPixelFormat(bits, size.alphaChannel)) {
         ShowMessage("Unable to find a suitable pixelformat", kCaption);
         return;
     }
@@ -121,12 +125,21 @@ GLWindow::GLWindow(int w, int h, int bits, bool fullScreen, const char *windowTi
         drawableWidth = actualWidth;
         drawableHeight = actualHeight;
     }
-    SetPictureArea(FitPicture(drawableWidth, drawableHeight));
+    PictureArea area = FitPicture(drawableWidth, drawableHeight, size.renderWidth, size.renderHeight);
+    if (area.Scaled()) {
+        scaler = std::make_unique<PictureScaler>(area);
+        if (!scaler->Ok()) {
+            scaler.reset(); // the GL cannot hold the frame: render it at the picture's size
+            area = FitPicture(drawableWidth, drawableHeight);
+        }
+    }
+    picture = area;
+    SetPictureArea(area);
     // The whole picture: (0, 0, width, height) when the drawable is the design size.
-    const PictureArea &picture = CurrentPictureArea();
-    glViewport(picture.x, picture.y, picture.width, picture.height);
-    // Lines drawn at the GL's own width scale with the picture too.
+    glViewport(area.renderX, area.renderY, area.renderWidth, area.renderHeight);
+    // Lines and points drawn at the GL's own size scale with the picture too.
     PictureLineWidth(1.0f);
+    PicturePointSize(1.0f);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 10000.0);
@@ -161,21 +174,45 @@ bool GLWindow::Update()
     return true;
 }
 
+GLWindow::~GLWindow()
+{
+    Destroy();
+}
+
+void GLWindow::MakeCurrent()
+{
+    if (window && context && SDL_GL_MakeCurrent(window, context) == 0)
+        SetPictureArea(picture);
+}
+
 void GLWindow::PresentFrame()
 {
-    // Whatever spilled past the picture (glClear ignores the viewport) goes.
-    ClearPictureBars();
+    if (scaler)
+        scaler->Present(picture);
+    else
+        ClearPictureBars(); // whatever spilled past the picture (glClear ignores the viewport) goes
     glFlush();
     if (frameSink && context) {
-        const PictureArea &area = CurrentPictureArea();
-        const int w = area.drawableWidth;
-        const int h = area.drawableHeight;
-        if (!framePixels)
-            framePixels = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(w) * h * 3));
-        if (framePixels) {
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, framePixels);
-            if (!frameSink->TakeFrame(framePixels, w, h))
+        const int w = picture.drawableWidth;
+        const int h = picture.drawableHeight;
+        const bool words = frameSink->Layout() == PixelLayout::Bgra;
+        uint8_t *pixels = frameSink->FrameBuffer(w, h);
+        if (!pixels) {
+            const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * (words ? 4 : 3);
+            if (framePixelBytes != bytes) {
+                std::free(framePixels);
+                framePixels = static_cast<uint8_t *>(std::malloc(bytes));
+                framePixelBytes = framePixels ? bytes : 0;
+            }
+            pixels = framePixels;
+        }
+        if (pixels) {
+            glPixelStorei(GL_PACK_ALIGNMENT, words ? 4 : 1);
+            if (words)
+                glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+            else
+                glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+            if (!frameSink->TakeFrame(pixels, w, h))
                 quitRequested = true;
         }
     }
@@ -185,6 +222,10 @@ void GLWindow::PresentFrame()
 
 void GLWindow::Destroy()
 {
+    if (scaler && context) {
+        SDL_GL_MakeCurrent(window, context); // its texture goes with this context, not another
+        scaler.reset();
+    }
     if (context) {
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
@@ -198,6 +239,7 @@ void GLWindow::Destroy()
     }
     std::free(framePixels);
     framePixels = nullptr;
+    framePixelBytes = 0;
     if (videoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted = false;

@@ -15,8 +15,9 @@ int64_t PassAt(const FixedStepClock &clock, double seconds)
                         static_cast<double>(clock.fpsDenominator));
 }
 
-ShotSink::ShotSink(const FixedStepClock &fixedClock, std::string dir, const std::vector<double> &seconds)
-    : clock(fixedClock), directory(std::move(dir))
+ShotSink::ShotSink(const FixedStepClock &fixedClock, std::string dir, const std::vector<double> &seconds,
+                   std::function<void(int64_t)> frameDone)
+    : clock(fixedClock), directory(std::move(dir)), onFrame(std::move(frameDone))
 {
     for (double s : seconds)
         passes.push_back(PassAt(clock, s));
@@ -26,6 +27,9 @@ ShotSink::ShotSink(const FixedStepClock &fixedClock, std::string dir, const std:
 
 bool ShotSink::TakeFrame(const uint8_t *pixels, int width, int height)
 {
+    ++rendered;
+    if (onFrame)
+        onFrame(rendered);
     while (next < passes.size() && passes[next] < clock.Pass())
         ++next; // a pass that drew no frame has nothing to shoot
     if (next < passes.size() && passes[next] == clock.Pass()) {
@@ -49,8 +53,17 @@ bool ShotSink::TakeFrame(const uint8_t *pixels, int width, int height)
     return next < passes.size();
 }
 
+int64_t ShotFrameCount(const std::vector<double> &seconds, int64_t fpsNumerator, int64_t fpsDenominator)
+{
+    const FixedStepClock clock(fpsNumerator, fpsDenominator);
+    int64_t last = -1;
+    for (double s : seconds)
+        last = std::max(last, PassAt(clock, s));
+    return last + 1;
+}
+
 int RunShots(const std::string &directory, const std::vector<double> &seconds, int64_t fpsNumerator,
-             int64_t fpsDenominator, const WindowSize &size)
+             int64_t fpsDenominator, const WindowSize &size, const std::function<void(int64_t)> &onFrame)
 {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
@@ -59,7 +72,7 @@ int RunShots(const std::string &directory, const std::vector<double> &seconds, i
         return 1;
     }
     FixedStepClock clock(fpsNumerator, fpsDenominator);
-    ShotSink sink(clock, directory, seconds);
+    ShotSink sink(clock, directory, seconds, onFrame);
     PresentationConfig config;
     config.fullScreen = false;
     config.fixedStep = &clock;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,13 +12,16 @@
 // their time ("062.500.png"). Ends the run after the last one.
 class ShotSink final : public FrameSink {
   public:
-    ShotSink(const FixedStepClock &clock, std::string directory, const std::vector<double> &seconds);
+    // onFrame, when set, hears the count of frames rendered after each one.
+    ShotSink(const FixedStepClock &clock, std::string directory, const std::vector<double> &seconds,
+             std::function<void(int64_t frames)> onFrame = {});
 
     bool TakeFrame(const uint8_t *pixels, int width, int height) override;
 
     // Every shot written.
     bool Complete() const { return !failed && next == passes.size(); }
     const std::vector<std::string> &Written() const { return written; }
+    int64_t FramesRendered() const { return rendered; }
 
   private:
     const FixedStepClock &clock;
@@ -25,12 +30,19 @@ class ShotSink final : public FrameSink {
     size_t next = 0;
     std::vector<uint8_t> flipped;
     std::vector<std::string> written;
+    std::function<void(int64_t)> onFrame;
+    int64_t rendered = 0;
     bool failed = false;
 };
 
 // The pass of a fixed-step run that shows the given second.
 int64_t PassAt(const FixedStepClock &clock, double seconds);
 
-// Renders the shots; returns the process exit status.
+// Frames a run of shots renders: every pass from 0 to the last shot's.
+int64_t ShotFrameCount(const std::vector<double> &seconds, int64_t fpsNumerator, int64_t fpsDenominator);
+
+// Renders the shots; returns the process exit status. onFrame, when set,
+// hears the count of frames rendered after each one (for progress).
 int RunShots(const std::string &directory, const std::vector<double> &seconds, int64_t fpsNumerator,
-             int64_t fpsDenominator, const WindowSize &size = {});
+             int64_t fpsDenominator, const WindowSize &size = {},
+             const std::function<void(int64_t frames)> &onFrame = {});

@@ -40,7 +40,7 @@ void QuadrantViewport(int q)
 void ClearFrame(float red, float green, float blue, float alpha)
 {
     glClearColor(red, green, blue, alpha);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    PictureClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void LookAtOriginFrom(float distance)

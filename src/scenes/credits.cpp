@@ -6,6 +6,7 @@
 
 #include "demo/demo.h"
 #include "demo/resources.h"
+#include "platform/picture.h"
 #include "effects/scroll_planes.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
@@ -71,12 +72,12 @@ void CreditsQuadScene(Demo &demo)
     demo.timer.GetDelta();
 
     glClearColor(1, 1, 1, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    PictureClear(GL_COLOR_BUFFER_BIT);
     const float q = -p; // once, so that the quadrants show the same instant
     for (int k = 0; k < 4; ++k) {
         QuadrantViewport(k);
         LoadScenePerspective();
-        glClear(GL_DEPTH_BUFFER_BIT);
+        PictureClear(GL_DEPTH_BUFFER_BIT);
         DrawCredits(*demo.resources, q);
     }
 

@@ -6,6 +6,7 @@
 
 #include "demo/demo.h"
 #include "demo/resources.h"
+#include "platform/picture.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
 
@@ -108,12 +109,12 @@ void GreetingsQuadScene(Demo &demo)
     demo.timer.GetDelta();
 
     glClearColor(1, 1, 1, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    PictureClear(GL_COLOR_BUFFER_BIT);
     for (int q = 0; q < 4; ++q) {
         QuadrantViewport(q);
         LoadScenePerspective();
         glClearColor(1, 1, 1, 0);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        PictureClear(GL_DEPTH_BUFFER_BIT);
         ScissorToViewport();
         DrawGreetings(demo, demo.resources->meshBump2, motion, -260.0f, -200.0f);
         glDisable(GL_SCISSOR_TEST);

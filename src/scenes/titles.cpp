@@ -4,6 +4,7 @@
 
 #include "demo/demo.h"
 #include "demo/resources.h"
+#include "platform/picture.h"
 #include "effects/metaballs.h"
 #include "effects/scroll_planes.h"
 #include "scenes/common.h"
@@ -65,11 +66,11 @@ void TitleQuadScene(Demo &demo)
     const float p = static_cast<float>(t * 0.02);
     demo.timer.GetDelta();
     glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    PictureClear(GL_COLOR_BUFFER_BIT);
     for (int q = 0; q < 4; ++q) {
         QuadrantViewport(q);
         LoadScenePerspective();
-        glClear(GL_DEPTH_BUFFER_BIT);
+        PictureClear(GL_DEPTH_BUFFER_BIT);
         DrawTitlePicture(media, &media.texTitle4, p);
     }
     // The viewport stays on the lower-left quarter; the next scene restores it.

@@ -55,6 +55,7 @@ TEST(CaptureOptionsTest, NonsenseIsRefused)
         {"--size", "9000x600"},
         {"--size", "-800x600"},
         {"--size", "800x600x2"},
+        {"--size", ""},
         {"--capture", "x.mp4", "--duration", "-1"},
         {"--capture", "x.mp4", "--duration", "0"},
         {"--capture", "x.mp4", "--duration", "ten"},

@@ -33,6 +33,9 @@ TEST(CaptureProgressTest, FiguresShowFramesPercentRateAndTimeLeft)
         EXPECT_EQ(FormatProgressBar(c.frames, c.total, c.seconds), c.bar);
         EXPECT_EQ(FormatProgressLine(c.frames, c.total, c.seconds), c.line);
     }
+    // Frame shots say so.
+    EXPECT_EQ(FormatProgressLine(1350, 13500, 23.2, "shots"),
+              "quillane: shots 10% (1350/13500 frames, 58.2 fps, 3:29 left)");
 }
 
 TEST(CaptureProgressTest, WithoutATerminalOneLinePerTenth)

@@ -231,27 +231,29 @@ TEST_F(CaptureRunTest, UnwritableFileOrFullDiskFailsAndLeavesNoFile)
 }
 
 // The same moments rendered at other sizes are the 800x600 picture scaled,
-// quadrants included, with black bars where the aspect differs.
+// quadrants included, with black bars where the aspect differs; so are
+// frames rendered at 800x600 and scaled up to the display.
 TEST_F(CaptureRunTest, OtherSizesShowTheSamePictureScaled)
 {
     WriteSoundtrack(3.0, 0, 440.0);
     const char *times[] = {"005.000.png", "058.000.png"}; // the opening; a four-quadrant window
-    const auto shoot = [&](const std::string &size) {
-        const std::string shots = directory + "/shots-" + size;
-        const CommandResult run =
-            Quillane("--shots " + ShellQuote(shots) + " --at 5,58 --fps 2 --size " + size);
+    const auto shoot = [&](const std::string &size, const std::string &render) {
+        const std::string shots = directory + "/shots-" + size + "-" + render;
+        const CommandResult run = Quillane("--shots " + ShellQuote(shots) + " --at 5,58 --fps 2 --size " +
+                                           size + " --render-size " + render);
         EXPECT_EQ(run.status, 0) << run.err;
         return shots;
     };
-    const std::string reference = shoot("800x600");
+    const std::string reference = shoot("800x600", "native");
     struct Case {
         std::string size;
         int width, height;
+        std::string render; // rendered at that size and scaled up, or natively
     };
-    for (const Case &c :
-         {Case{"1600x1200", 1600, 1200}, Case{"1920x1080", 1920, 1080}, Case{"1024x768", 1024, 768}}) {
-        SCOPED_TRACE(c.size);
-        const std::string shots = shoot(c.size);
+    for (const Case &c : {Case{"1600x1200", 1600, 1200, "native"}, Case{"1920x1080", 1920, 1080, "native"},
+                          Case{"1024x768", 1024, 768, "native"}, Case{"1920x1080", 1920, 1080, "800x600"}}) {
+        SCOPED_TRACE(c.size + " rendering " + c.render);
+        const std::string shots = shoot(c.size, c.render);
         const int pictureWidth = std::min(c.width, c.height * 4 / 3);
         const int pictureHeight = pictureWidth * 3 / 4;
         const int barX = (c.width - pictureWidth) / 2;

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "capture/sink.h"
 #include "capture/writer.h"
 #include "media_probe.h"
 #include "tone_mp3.h"
@@ -213,4 +215,44 @@ TEST_F(VideoWriterTest, UnfinishedOrFailedFilesAreRemoved)
     EXPECT_FALSE(writer.Finish());
     EXPECT_EQ(writer.Error(), "the picture went wrong");
     EXPECT_FALSE(std::filesystem::exists(abandoned.path));
+}
+
+// The capture sink hands frames to the encoder thread: read straight into a
+// buffer of its queue (FrameBuffer) or copied from the caller's memory, past
+// the queue's length, each frame whole and in its turn, in the GL's layout.
+TEST_F(VideoWriterTest, TheSinkQueuesFramesReadIntoItsBuffersOrCopied)
+{
+    VideoSettings settings = Settings("sink.mp4", 10, 1);
+    settings.layout = PixelLayout::Bgra;
+    VideoWriter writer(settings);
+    ASSERT_TRUE(writer.Ok()) << writer.Error();
+    const uint32_t colours[] = {0xFFDC1E1Eu, 0xFF1EDC1Eu, 0xFF1E1EDCu, 0xFFDCDCDCu, 0xFF202020u};
+    constexpr int kFrames = CaptureSink::kQueuedFrames * 2 + 3;
+    {
+        int64_t reported = 0;
+        CaptureSink sink(writer, kFrames, {}, [&](int64_t frames) { reported = frames; });
+        std::vector<uint8_t> own(static_cast<size_t>(kWidth) * kHeight * 4);
+        for (int n = 0; n < kFrames; ++n) {
+            const bool inPlace = n % 3 != 1;
+            uint8_t *pixels = inPlace ? sink.FrameBuffer(kWidth, kHeight) : own.data();
+            ASSERT_NE(pixels, nullptr);
+            for (int i = 0; i < kWidth * kHeight; ++i)
+                std::memcpy(pixels + 4 * i, &colours[n % 5], 4);
+            EXPECT_EQ(sink.TakeFrame(pixels, kWidth, kHeight), n + 1 < kFrames) << n;
+            EXPECT_EQ(reported, n + 1);
+        }
+        EXPECT_EQ(sink.StopReason(), CaptureSink::Stop::Limit);
+        ASSERT_TRUE(sink.Finish()) << writer.Error();
+    }
+    EXPECT_EQ(writer.FramesWritten(), kFrames);
+    const std::vector<std::vector<uint8_t>> decoded = DecodeFrames(settings.path, kFrames, kWidth, kHeight);
+    ASSERT_EQ(decoded.size(), static_cast<size_t>(kFrames));
+    for (int n = 0; n < kFrames; ++n) {
+        const uint32_t word = colours[n % 5];
+        const int expected[3] = {static_cast<int>(word >> 16 & 255), static_cast<int>(word >> 8 & 255),
+                                 static_cast<int>(word & 255)};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(decoded[n][(20 * kWidth + 30) * 3 + c], expected[c], 12)
+                << "frame " << n << " channel " << c;
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "driver/options.h"
@@ -51,6 +52,13 @@ TEST(Options, BadArgumentsAreRefused)
         {"--shots", "out", "--at", "5", "--fps", "60/0"},
         {"--shots", "out", "--at", "5", "--fps", "sixty"},
         {"--no-such-option"},
+        {"--render-size", "800"},
+        {"--render-size", "0x0"},
+        {"--render-size", "9000x600"},
+        {"--render-size", "-800x600"},
+        {"--render-size", "Native"},
+        {"--render-size", ""},
+        {"--render-size"},
     };
     for (const auto &args : cases) {
         Options options;
@@ -78,5 +86,38 @@ TEST(Options, FrameLogIsForLivePlayOnly)
          }) {
         Options refused;
         EXPECT_EQ(Parse(args, refused), ParseResult::ExitFailure) << args[2 % args.size()];
+    }
+}
+
+// The size the scenes render at: as given, or 800x600 when playing live and
+// the picture's own size (0x0) for frame shots and captures.
+TEST(Options, RenderSizeByDefaultAndAsGiven)
+{
+    struct Case {
+        std::vector<const char *> args;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{}, 800, 600},
+        {{"--desktop"}, 800, 600},
+        {{"--size", "1920x1080"}, 800, 600},
+        {{"--windowed", "--size", "1600x1200"}, 800, 600},
+        {{"--render-size", "native"}, 0, 0},
+        {{"--desktop", "--render-size", "1024x768"}, 1024, 768},
+        {{"--shots", "out", "--at", "5"}, 0, 0},
+        {{"--shots", "out", "--at", "5", "--size", "1920x1080", "--render-size", "800x600"}, 800, 600},
+        {{"--capture", "out.mp4"}, 0, 0},
+        {{"--capture", "out.mp4", "--render-size", "640x480"}, 640, 480},
+        {{"--capture", "out.mp4", "--render-size", "native"}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        std::string line;
+        for (const char *arg : c.args)
+            line += std::string(arg) + " ";
+        Options options;
+        ASSERT_EQ(Parse(c.args, options), ParseResult::Run) << line;
+        const RenderSize render = ChosenRenderSize(options);
+        EXPECT_EQ(render.width, c.width) << line;
+        EXPECT_EQ(render.height, c.height) << line;
     }
 }

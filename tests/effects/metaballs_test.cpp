@@ -9,6 +9,7 @@
 
 #include "ball_table_guard.h"
 #include "effects/metaballs.h"
+#include "effects/polygonize_lattice.h"
 
 namespace {
 
@@ -269,6 +270,20 @@ TEST(MetaballPolygonizer, WholeLatticeEqualsEveryCellInOrder)
             EXPECT_EQ(cellByCell, count);
             EXPECT_TRUE(SameTriangles(fast, grid.triangles)) << "variant " << variant << " n " << n;
             EXPECT_GT(count, 0);
+            // Every version the processor runs, not only the one the program picks.
+            if (n > kMaxPackedResolution)
+                continue;
+            for (PolygonizerWidth width :
+                 {PolygonizerWidth::Base, PolygonizerWidth::Avx2, PolygonizerWidth::Wide}) {
+                if (!PolygonizerWidthRuns(width))
+                    continue;
+                TriangleList triangles;
+                std::vector<float> staging;
+                EXPECT_EQ(PolygonizeLatticeAt(width, grid.points, n, grid.isoLevel, triangles, staging),
+                          count);
+                EXPECT_TRUE(SameTriangles(triangles, grid.triangles))
+                    << "width " << static_cast<int>(width) << " variant " << variant << " n " << n;
+            }
         }
     }
 }

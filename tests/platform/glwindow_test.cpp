@@ -222,3 +222,62 @@ TEST(GLWindowOwner, ThePresentationsWindowOwnsTheBoxesWhileItLives)
     }
     EXPECT_EQ(MessageOwner(), nullptr);
 }
+
+// A capture asks for an alpha channel to read frames back as a plain copy.
+// Nothing the presentation draws reads the destination's alpha, so blended
+// and cleared frames come out the same colour to the last bit.
+TEST(GLWindowPixelFormat, AnAlphaChannelChangesNoColour)
+{
+    class Grab final : public FrameSink {
+      public:
+        bool TakeFrame(const uint8_t *data, int w, int h) override
+        {
+            pixels.assign(data, data + static_cast<size_t>(w) * h * 3);
+            return true;
+        }
+        std::vector<uint8_t> pixels;
+    };
+    std::vector<uint8_t> frames[2];
+    for (int alpha = 0; alpha < 2; ++alpha) {
+        WindowSize size;
+        size.alphaChannel = alpha != 0;
+        GLWindow window(800, 600, 32, false, "quillane pixel format test", size);
+        ASSERT_NE(window.context, nullptr);
+        GLint alphaBits = -1;
+        glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+        if (alpha) {
+            EXPECT_GT(alphaBits, 0);
+        }
+        glClearColor(0.2f, 0.4f, 0.6f, 0.0f); // as the greetings clear, alpha 0
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        const GLenum factors[][2] = {
+            {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, {GL_SRC_ALPHA, GL_ONE}, {GL_ONE, GL_ZERO}};
+        for (int i = 0; i < 3; ++i) {
+            glBlendFunc(factors[i][0], factors[i][1]);
+            const float x = -0.9f + 0.5f * static_cast<float>(i);
+            glBegin(GL_TRIANGLES);
+            glColor4f(1.0f, 0.5f, 0.25f, 0.3f);
+            glVertex2f(x, -0.8f);
+            glColor4f(0.1f, 0.9f, 0.4f, 0.7f);
+            glVertex2f(x + 0.9f, -0.6f);
+            glColor4f(0.3f, 0.2f, 1.0f, 0.5f);
+            glVertex2f(x + 0.3f, 0.8f);
+            glEnd();
+        }
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        Grab grab;
+        window.SetFrameSink(&grab);
+        window.Update();
+        window.SetFrameSink(nullptr);
+        frames[alpha] = grab.pixels;
+    }
+    ASSERT_EQ(frames[0].size(), size_t{800 * 600 * 3});
+    EXPECT_TRUE(frames[0] == frames[1]);
+}
