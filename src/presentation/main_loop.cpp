@@ -48,8 +48,12 @@ int RunPresentation(const PresentationConfig &config)
     // Time 0 is the start of playback: all loading happened before this.
     // Live play keeps time with the sound heard.
     MonotonicClock monotonic;
-    SoundFollowingClock soundClock(monotonic, SoundHeardFrame, SoundStartFrame(), kPcmRate);
+    SoundFollowingClock soundClock(monotonic, SoundDeviceHeardFrame, SoundStartFrame(), kPcmRate);
     ClockSource &clock = config.fixedStep ? static_cast<ClockSource &>(*config.fixedStep) : soundClock;
+    // What the scenes hear is then read from that clock: smooth, where the
+    // device's own reading moves in the server's steps.
+    if (!config.fixedStep)
+        SoundUseHeardClock([&soundClock] { return soundClock.SoundFrame(); });
     Timer timer(clock);
 
     Demo demo{window, timer};
@@ -65,6 +69,7 @@ int RunPresentation(const PresentationConfig &config)
                 config.fixedStep, kTimeline, config.afterPass);
 
     window.SetFrameSink(nullptr);
+    SoundUseHeardClock(nullptr);
     SoundUseFixedStepClock(nullptr);
     return 0;
 }

@@ -28,3 +28,9 @@ int64_t SoundFollowingClock::Counter()
     }
     return lastBase + static_cast<int64_t>(std::llround(correction));
 }
+
+int64_t SoundFollowingClock::SoundFrame()
+{
+    const double ticks = static_cast<double>(Counter() - zero);
+    return startFrame + static_cast<int64_t>(std::floor(ticks * frameRate / static_cast<double>(frequency)));
+}

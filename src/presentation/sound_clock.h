@@ -23,6 +23,9 @@ class SoundFollowingClock final : public ClockSource {
     int64_t Counter() override;
     int64_t Frequency() override { return frequency; }
 
+    // The sound's frame at this clock's reading now.
+    int64_t SoundFrame();
+
     // How fast an error is steered away (its time constant), and the most
     // the steering changes the pace.
     static constexpr double kTimeConstantSeconds = 2.0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/glwindow.h"
@@ -36,6 +37,7 @@ constexpr double kPulseHeardPart = 0.607;
 SDL_Window *soundWindow = nullptr;
 uint32_t soundStream = 0;
 SpectrumSource *scriptedSpectrum = nullptr;
+std::function<int64_t()> heardClock;
 
 // Where the audio callback was last called: the first stream frame it wrote
 // and the counter reading at that moment. A sequence lock lets the main
@@ -275,7 +277,25 @@ bool SoundHeardFrame(int64_t &frame)
         frame = FixedHeardFrame(*soundtrack.fixedClock);
         return true;
     }
+    if (soundtrack.device == 0)
+        return false;
+    if (heardClock) {
+        frame = heardClock();
+        return true;
+    }
+    return LiveHeardFrame(frame);
+}
+
+bool SoundDeviceHeardFrame(int64_t &frame)
+{
+    if (soundStream == 0 || !soundtrack.decoded || !soundtrack.playing || soundtrack.fixedClock)
+        return false;
     return soundtrack.device != 0 && LiveHeardFrame(frame);
+}
+
+void SoundUseHeardClock(std::function<int64_t()> heardFrame)
+{
+    heardClock = std::move(heardFrame);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct SDL_Window;
 class FixedStepClock;
@@ -30,6 +31,17 @@ void SoundUseSpectrumSource(SpectrumSource *source);
 // The stream frame being heard now (the middle of the frames the spectrum analyses).
 // False when nothing plays yet.
 bool SoundHeardFrame(int64_t &frame);
+
+// Live play: the frame the device reports heard, read from the audio
+// callback's progress. It moves in the sound server's steps (a sawtooth of
+// some 20 ms on PulseAudio), so it steers the presentation's clock rather
+// than standing for the sound itself.
+bool SoundDeviceHeardFrame(int64_t &frame);
+
+// Live play: once the presentation's clock keeps time with the sound, the
+// frame heard is read from it (smooth, and within a millisecond or two of
+// the device's). An empty function returns to the device's own reading.
+void SoundUseHeardClock(std::function<int64_t()> heardFrame);
 
 // Fixed-step runs open no device: what is "heard" is the audio at the fixed
 // clock's time. Call before SoundInit; nullptr returns to live playback.

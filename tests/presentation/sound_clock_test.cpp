@@ -76,6 +76,9 @@ TEST(SoundFollowingClock, KeepsToTheSoundWithoutStoppingOrRunningBack)
                                                          sound.TrueSeconds(seconds)) * 1000.0);
         }
         EXPECT_LT(worstAfterSettling, 2.0);
+        // The frame it gives the spectrum is the sound's at its reading.
+        EXPECT_NEAR(static_cast<double>(clock.SoundFrame() - 1000), sound.TrueSeconds(seconds) * kRate,
+                    0.002 * kRate);
     }
 }
 
@@ -88,5 +91,6 @@ TEST(SoundFollowingClock, WithNothingHeardIsTheBaseClock)
         EXPECT_EQ(clock.Counter(), base.now);
     }
     EXPECT_EQ(clock.Frequency(), base.Frequency());
+    EXPECT_EQ(clock.SoundFrame(), kRate * 7 / 10); // 0.7 s after the start
 }
 } // namespace
