@@ -188,9 +188,10 @@ TEST(GLWindowFailures, HandlesNeverObtainedAreCopedWith)
 
 TEST(GLWindowFailures, APixelFormatTheSystemCannotGiveIsReported)
 {
-    // Nothing has 32-bit alpha: no GL window can be made, a plain one can.
+    // Nothing gives 64 samples a pixel: no GL window can be made, a plain one can.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 32);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 64);
     std::vector<SDL_Window *> owners;
     MessageRecorder recorder;
     // The recorder's hook, and who owned each box when it was shown.
