@@ -318,11 +318,11 @@ double ThreadMicroseconds()
 
 constexpr const char *kWidthNames[] = {"4-lane", "AVX2", "x86-64-v4"};
 
-// Arguments: the frame, the polygoniser's width (PolygonizerWidth).
+// Arguments: the frame, the polygoniser's width (VectorWidth).
 void BM_PolygonizeSideBySide(benchmark::State &state)
 {
-    const auto width = static_cast<PolygonizerWidth>(state.range(1));
-    if (!PolygonizerWidthRuns(width)) {
+    const auto width = static_cast<VectorWidth>(state.range(1));
+    if (!VectorWidthRuns(width)) {
         state.SkipWithError("this processor does not run that width");
         return;
     }
@@ -386,8 +386,8 @@ bool WidthsAgree()
         Metaballs grid(kResolution, 1.0f, BallField);
         grid.Polygonize();
         for (int w = 0; w < 3; ++w) {
-            const auto width = static_cast<PolygonizerWidth>(w);
-            if (!PolygonizerWidthRuns(width))
+            const auto width = static_cast<VectorWidth>(w);
+            if (!VectorWidthRuns(width))
                 continue;
             std::vector<float> staging;
             TriangleList triangles;
@@ -478,7 +478,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         int widest = 0;
         for (int width = 0; width < 3; ++width)
-            if (PolygonizerWidthRuns(static_cast<PolygonizerWidth>(width)))
+            if (VectorWidthRuns(static_cast<VectorWidth>(width)))
                 widest = width;
         for (int width = 0; width < 3; ++width)
             for (int frame = 0; frame < 4; ++frame) {

@@ -70,14 +70,11 @@ typedef float Floats16 __attribute__((vector_size(64)));
         row[lane] = {x, y, zs[lane], values[lane]};
 }
 
-} // namespace
-
 // Every lane sums its quotients in ball order, as BallField does, so the
 // values are identical; only independent points run side by side. The fourth
 // powers of the axis differences come from small tables, since each depends
-// on one lattice index only.
-QUILLANE_VECTOR_CLONES
-void SampleBallFieldLattice(GridPoint *points, int resolution)
+// on one lattice index only. Compiled once per vector width (below).
+[[gnu::always_inline]] inline void SampleLattice(GridPoint *points, int resolution)
 {
     constexpr int kMaxSide = Metaballs::kMaxResolution + 1;
     const int side = resolution + 1;
@@ -125,4 +122,39 @@ void SampleBallFieldLattice(GridPoint *points, int resolution)
             }
         }
     }
+}
+
+#if defined(QUILLANE_VECTOR_WIDTHS)
+QUILLANE_TARGET_WIDE void SampleWide(GridPoint *points, int resolution)
+{
+    SampleLattice(points, resolution);
+}
+
+QUILLANE_TARGET_AVX2 void SampleAvx2(GridPoint *points, int resolution)
+{
+    SampleLattice(points, resolution);
+}
+#endif
+
+void SampleBase(GridPoint *points, int resolution)
+{
+    SampleLattice(points, resolution);
+}
+} // namespace
+
+void SampleBallFieldLatticeAt(VectorWidth width, GridPoint *points, int resolution)
+{
+#if defined(QUILLANE_VECTOR_WIDTHS)
+    if (width == VectorWidth::Wide && QuillaneHasWideVectors())
+        return SampleWide(points, resolution);
+    if (width != VectorWidth::Base && QuillaneHasAvx2())
+        return SampleAvx2(points, resolution);
+#endif
+    (void)width;
+    SampleBase(points, resolution);
+}
+
+void SampleBallFieldLattice(GridPoint *points, int resolution)
+{
+    SampleBallFieldLatticeAt(VectorWidth::Wide, points, resolution);
 }

@@ -418,32 +418,13 @@ QUILLANE_TARGET_AVX2 int PolygonizeAvx2(const GridPoint *points, int resolution,
 } // namespace
 #endif
 
-bool PolygonizerWidthRuns(PolygonizerWidth width)
-{
-    switch (width) {
-    case PolygonizerWidth::Base:
-        return true;
-#if defined(QUILLANE_VECTOR_WIDTHS)
-    case PolygonizerWidth::Avx2:
-        return QuillaneHasAvx2();
-    case PolygonizerWidth::Wide:
-        return QuillaneHasWideVectors();
-#else
-    case PolygonizerWidth::Avx2:
-    case PolygonizerWidth::Wide:
-        return false;
-#endif
-    }
-    return false;
-}
-
-int PolygonizeLatticeAt(PolygonizerWidth width, const GridPoint *points, int resolution, float isoLevel,
+int PolygonizeLatticeAt(VectorWidth width, const GridPoint *points, int resolution, float isoLevel,
                         TriangleList &triangles, std::vector<float> &staging)
 {
 #if defined(QUILLANE_VECTOR_WIDTHS)
-    if (width == PolygonizerWidth::Wide && QuillaneHasWideVectors())
+    if (width == VectorWidth::Wide && QuillaneHasWideVectors())
         return PolygonizeWide(points, resolution, isoLevel, triangles, staging);
-    if (width != PolygonizerWidth::Base && QuillaneHasAvx2())
+    if (width != VectorWidth::Base && QuillaneHasAvx2())
         return PolygonizeAvx2(points, resolution, isoLevel, triangles, staging);
 #endif
     (void)width;
@@ -453,5 +434,5 @@ int PolygonizeLatticeAt(PolygonizerWidth width, const GridPoint *points, int res
 int PolygonizeLattice(const GridPoint *points, int resolution, float isoLevel, TriangleList &triangles,
                       std::vector<float> &staging)
 {
-    return PolygonizeLatticeAt(PolygonizerWidth::Wide, points, resolution, isoLevel, triangles, staging);
+    return PolygonizeLatticeAt(VectorWidth::Wide, points, resolution, isoLevel, triangles, staging);
 }

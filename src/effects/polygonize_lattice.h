@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "effects/metaballs.h"
+#include "effects/vector_clones.h"
 
 // The largest resolution PolygonizeLattice takes: a row of points fits a 64-bit mask.
 constexpr int kMaxPackedResolution = 63;
@@ -15,13 +16,6 @@ constexpr int kMaxPackedResolution = 63;
 int PolygonizeLattice(const GridPoint *points, int resolution, float isoLevel, TriangleList &triangles,
                       std::vector<float> &staging);
 
-// The versions by vector width: four lanes (every x86-64 processor), AVX2,
-// and AVX-512 with its 256-bit forms (x86-64-v4). All give the same bits.
-enum class PolygonizerWidth { Base, Avx2, Wide };
-
-// Whether this processor runs the version (tests try every one it does).
-bool PolygonizerWidthRuns(PolygonizerWidth width);
-
 // PolygonizeLattice with the given version, or the widest below it that runs.
-int PolygonizeLatticeAt(PolygonizerWidth width, const GridPoint *points, int resolution, float isoLevel,
+int PolygonizeLatticeAt(VectorWidth width, const GridPoint *points, int resolution, float isoLevel,
                         TriangleList &triangles, std::vector<float> &staging);

@@ -39,3 +39,27 @@ inline bool QuillaneHasAvx2()
 #ifndef QUILLANE_VECTOR_CLONES
 #define QUILLANE_VECTOR_CLONES
 #endif
+
+// The versions by vector width: four lanes (every x86-64 processor), AVX2,
+// and AVX-512 with its 256-bit forms (x86-64-v4). All give the same bits.
+enum class VectorWidth { Base, Avx2, Wide };
+
+// Whether this processor runs the version (tests try every one it does).
+inline bool VectorWidthRuns(VectorWidth width)
+{
+    switch (width) {
+    case VectorWidth::Base:
+        return true;
+#if defined(QUILLANE_VECTOR_WIDTHS)
+    case VectorWidth::Avx2:
+        return QuillaneHasAvx2();
+    case VectorWidth::Wide:
+        return QuillaneHasWideVectors();
+#else
+    case VectorWidth::Avx2:
+    case VectorWidth::Wide:
+        return false;
+#endif
+    }
+    return false;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ball_table_guard.h"
+#include "effects/ball_field.h"
 #include "effects/metaballs.h"
 #include "effects/polygonize_lattice.h"
 
@@ -144,6 +145,18 @@ TEST(MetaballField, SampledValuesMatchTheFieldBitForBit)
                         ASSERT_EQ(Bits(p.value), Bits(BallField(p.x, p.y, p.z)))
                             << "variant " << variant << " n " << n << " at " << i << " " << j << " " << k;
                     }
+            // Every version the processor runs, not only the one the program picks.
+            const size_t count = static_cast<size_t>(n + 1) * (n + 1) * (n + 1);
+            for (VectorWidth width : {VectorWidth::Base, VectorWidth::Avx2, VectorWidth::Wide}) {
+                if (!VectorWidthRuns(width))
+                    continue;
+                std::vector<GridPoint> points(count);
+                SampleBallFieldLatticeAt(width, points.data(), n);
+                for (size_t p = 0; p < count; ++p)
+                    ASSERT_EQ(std::memcmp(&points[p], &grid.points[p], sizeof(GridPoint)), 0)
+                        << "width " << static_cast<int>(width) << " variant " << variant << " n " << n
+                        << " point " << p;
+            }
         }
     }
 }
@@ -273,9 +286,9 @@ TEST(MetaballPolygonizer, WholeLatticeEqualsEveryCellInOrder)
             // Every version the processor runs, not only the one the program picks.
             if (n > kMaxPackedResolution)
                 continue;
-            for (PolygonizerWidth width :
-                 {PolygonizerWidth::Base, PolygonizerWidth::Avx2, PolygonizerWidth::Wide}) {
-                if (!PolygonizerWidthRuns(width))
+            for (VectorWidth width :
+                 {VectorWidth::Base, VectorWidth::Avx2, VectorWidth::Wide}) {
+                if (!VectorWidthRuns(width))
                     continue;
                 TriangleList triangles;
                 std::vector<float> staging;
