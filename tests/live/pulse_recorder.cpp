@@ -72,8 +72,8 @@ void OnContextState(pa_context *context, void *user)
     Recorder &recorder = *static_cast<Recorder *>(user);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY: {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
-        recorder.stream = pa_stream_new(context, "live rig recording", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
+        recorder.stream = pa_stream_new(context, "live rig recording", &format, nullptr);
         if (!recorder.stream) {
             recorder.failed = true;
             return;
