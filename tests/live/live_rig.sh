@@ -53,7 +53,7 @@ start_pulse() {
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$work/pulse.log" \
     --load="module-null-sink sink_name=live_rig" \
     --load="module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" &
-  pids+=($!)
+  pids+=("$!")
   export PULSE_SERVER=unix:$work/pulse.sock
   for _ in $(seq 100); do
     pactl info >/dev/null 2>&1 && return 0
@@ -66,7 +66,7 @@ start_pulse() {
 start_xvfb() {
   local size=$1
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/xvfb-$size.display" >"$work/xvfb-$size.log" 2>&1 &
-  pids+=($!)
+  pids+=("$!")
   local number=""
   for _ in $(seq 200); do
     number=$(cat "$work/xvfb-$size.display")
@@ -114,7 +114,7 @@ CONF
   done
   Xorg ":$number" -noreset -nolisten tcp -config "$work/xorg.conf" -logfile "$work/xorg.log" \
     -novtswitch -sharevts >"$work/xorg.out" 2>&1 &
-  pids+=($!)
+  pids+=("$!")
   export DISPLAY=:$number
   for _ in $(seq 100); do
     xrandr >/dev/null 2>&1 && break
@@ -159,20 +159,16 @@ wait_for_mode() {
   return 1
 }
 
-scenario_sound() {
-  start_pulse
-  start_xorg
-  local dir
-  dir=$(media_dir sound)
-  # Small fragments: with parec's defaults the recording began after the
-  # soundtrack had started (seen: 21 ms into it).
-  parec -d live_rig.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw "$work/sound.raw" &
-  local recorder=$!
-  pids+=("$recorder")
+# Plays quillane with the given arguments while the recorder (a pid) runs,
+# ends the play after SECONDS when given, then stops the recorder. Fails when
+# quillane ended with another status than 0; its output is in $work/NAME.out.
+play_while_recording() {
+  local name=$1 recorder=$2
+  shift 2
   sleep 0.5
   note "load before: $(load)"
   local started=$SECONDS
-  "$quillane" -C "$dir" >"$work/sound.out" 2>&1 &
+  "$quillane" "$@" >"$work/$name.out" 2>&1 &
   local player=$!
   if [ -n "$seconds" ]; then
     sleep "$seconds"
@@ -184,7 +180,19 @@ scenario_sound() {
   sleep 0.5
   kill -INT "$recorder"
   wait "$recorder" || true
-  [ "$status" = 0 ] || fail "quillane ended with status $status: $(cat "$work/sound.out")"
+  [ "$status" = 0 ] || fail "quillane ended with status $status: $(cat "$work/$name.out")"
+}
+
+scenario_sound() {
+  start_pulse
+  start_xorg
+  local dir
+  dir=$(media_dir sound)
+  # Small fragments: with parec's defaults the recording began after the
+  # soundtrack had started (seen: 21 ms into it).
+  parec -d live_rig.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw "$work/sound.raw" &
+  pids+=("$!")
+  play_while_recording sound $! -C "$dir"
   [ "$(current_mode)" = 1024x768 ] || fail "the desktop was left at $(current_mode)"
   note "the desktop is back at 1024x768"
   local whole=()
@@ -200,24 +208,8 @@ scenario_sync() {
   rm -f "$dir/data/morvane.mp3"
   "$probe" burst-track "$dir/data/morvane.mp3"
   "$probe" record live_rig.monitor "$work/sync.raw" "$work/sync.stamps" 600 &
-  local recorder=$!
-  pids+=("$recorder")
-  sleep 0.5
-  note "load before: $(load)"
-  local started=$SECONDS
-  "$quillane" -C "$dir" --windowed --frame-log "$work/frames.log" >"$work/sync.out" 2>&1 &
-  local player=$!
-  if [ -n "$seconds" ]; then
-    sleep "$seconds"
-    kill -TERM "$player"
-  fi
-  wait_end "$player" 300
-  local status=$ended
-  note "played $((SECONDS - started)) s, exit status $status; load after: $(load)"
-  sleep 0.5
-  kill -INT "$recorder"
-  wait "$recorder" || true
-  [ "$status" = 0 ] || fail "quillane ended with status $status: $(cat "$work/sync.out")"
+  pids+=("$!")
+  play_while_recording sync $! -C "$dir" --windowed --frame-log "$work/frames.log"
   local whole=()
   [ -n "$seconds" ] || whole=(--whole)
   "$probe" check-sync "$work/sync.raw" "$work/sync.stamps" "$work/frames.log" "${whole[@]}"
