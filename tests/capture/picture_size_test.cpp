@@ -2,33 +2,13 @@
 
 #include <GL/gl.h>
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "platform/glwindow.h"
 #include "platform/picture.h"
-
-namespace {
-// Keeps the last frame the window presented.
-class LastFrame final : public FrameSink {
-  public:
-    bool TakeFrame(const uint8_t *data, int w, int h) override
-    {
-        pixels.assign(data, data + static_cast<size_t>(w) * h * 3);
-        width = w;
-        height = h;
-        return true;
-    }
-    // RGB at x from the left, y from the bottom.
-    std::vector<int> At(int x, int y) const
-    {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
-    }
-    std::vector<uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-};
-} // namespace
+#include "support/last_frame.h"
 
 // The 800x600 picture scaled into the drawable: the whole-picture viewport,
 // the line width, and black bars however the frame was cleared.
@@ -71,8 +51,8 @@ TEST(PictureSizeTest, DrawableOfAnySizeShowsTheScaledPictureBetweenBlackBars)
         window.Update();
         ASSERT_EQ(frame.width, c.width);
         ASSERT_EQ(frame.height, c.height);
-        const std::vector<int> green{51, 204, 102};
-        const std::vector<int> black{0, 0, 0};
+        const std::array<int, 3> green{51, 204, 102};
+        const std::array<int, 3> black{0, 0, 0};
         EXPECT_EQ(frame.At(c.x + c.w / 2, c.y + c.h / 2), green);
         EXPECT_EQ(frame.At(c.x, c.y), green);
         EXPECT_EQ(frame.At(c.x + c.w - 1, c.y + c.h - 1), green);

@@ -9,29 +9,9 @@
 
 #include "platform/glwindow.h"
 #include "platform/picture.h"
+#include "support/last_frame.h"
 
 namespace {
-// Keeps the last frame the window presented.
-class LastFrame final : public FrameSink {
-  public:
-    bool TakeFrame(const uint8_t *data, int w, int h) override
-    {
-        pixels.assign(data, data + static_cast<size_t>(w) * h * 3);
-        width = w;
-        height = h;
-        return true;
-    }
-    // RGB at x from the left, y from the bottom.
-    std::array<int, 3> At(int x, int y) const
-    {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
-    }
-    std::vector<uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-};
-
 WindowSize Display(int width, int height, int renderWidth = 0, int renderHeight = 0)
 {
     WindowSize size;
