@@ -31,6 +31,8 @@ constexpr const char *kPulseLatencyMs = "200";
 // safety margin; the frame a callback writes is heard about this part of it
 // later (measured with the live rig: 121 ms of 200, PulseAudio 16, SDL 2.26).
 constexpr double kPulseHeardPart = 0.607;
+// How far the decoder is ahead of the first frame played when playback starts.
+constexpr int64_t kPlaybackHeadStartFrames = 44100;
 
 // The window that owns the soundtrack's messages, and the handle of the loaded
 // stream (0 when loading failed or before it).
@@ -257,6 +259,10 @@ void SoundPlay(double offsetSeconds)
     soundtrack.playing = true;
     if (soundtrack.fixedClock)
         return;
+    // Decoding has only begun when playback starts: the callback never waits
+    // for it and would play silence in place of the first blocks, so the
+    // decoder gets a head start (a second of sound takes it a few ms).
+    soundtrack.decoded->WaitFor(frame + kPlaybackHeadStartFrames);
     SDL_LockAudioDevice(soundtrack.device);
     soundtrack.nextFrame = frame;
     soundtrack.stamp.Clear();

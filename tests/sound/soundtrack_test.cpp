@@ -219,6 +219,52 @@ TEST_F(SoundtrackTest, PlaybackFromAnOffsetIsTheDecodedAudioFromThatFrame)
                             [](int16_t v) { return v == 0; }));
 }
 
+// The device starts as soon as the soundtrack is loaded, while its decoding
+// has only begun: the first blocks must still be the soundtrack's own, not
+// silence the callback played because the decoder was not there yet. The
+// disk driver asks for blocks as fast as it can, faster than decoding.
+TEST_F(SoundtrackTest, PlaybackStartsWithTheFirstFramesWhileDecodingHasJustBegun)
+{
+    std::vector<int16_t> pcm;
+    for (int second = 0; second < 20; ++second)
+        AppendTone(pcm, 2, 44100, 44100, 300.0 + 53.0 * second, 2000.0 - 41.0 * second, 0.6);
+    const std::string path = dir.File("twenty.mp3");
+    ASSERT_TRUE(WriteMp3(path, pcm, 44100, 2));
+    std::vector<int16_t> decoded;
+    ASSERT_TRUE(DecodeMp3File(path.c_str(), decoded));
+
+    const std::string output = dir.File("started.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    MessageRecorder recorder;
+    SoundInit(nullptr);
+    SoundLoad(path.c_str()); // as the program does: no wait between loading and playing
+    SoundPlay(0.0);
+    const size_t checkedFrames = 44100;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < deadline &&
+           std::filesystem::file_size(output, error) < (checkedFrames + 16384 * 4) * 4)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SoundShutdown();
+    EXPECT_TRUE(recorder.messages.empty());
+
+    std::vector<int16_t> played = ReadPcmFile(output);
+    // Skip the whole silent buffers the paused device wrote before playback started.
+    size_t start = 0;
+    while (start + 2048 <= played.size() &&
+           std::all_of(played.begin() + static_cast<std::ptrdiff_t>(start),
+                       played.begin() + static_cast<std::ptrdiff_t>(start + 2048),
+                       [](int16_t v) { return v == 0; }))
+        start += 2048;
+    played.erase(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(start));
+    ASSERT_GE(played.size() / 2, checkedFrames);
+    const auto mismatch = std::mismatch(decoded.begin(), decoded.begin() + checkedFrames * 2, played.begin());
+    EXPECT_TRUE(mismatch.first == decoded.begin() + checkedFrames * 2)
+        << "sample " << (mismatch.second - played.begin()) << " of the first " << checkedFrames * 2;
+}
+
 // With the dummy driver the callback runs at the pace of real playback; the
 // spectrum follows what is heard, never what the callback has merely written.
 TEST_F(SoundtrackTest, LiveSpectrumFollowsPlaybackInRealTime)
