@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "demo/resources.h"
 #include "platform/clock.h"
 #include "platform/glwindow.h"
+#include "platform/picture.h"
+#include "platform/picture_scaler.h"
 #include "platform/timer.h"
 #include "presentation/timeline.h"
 #include "scenes/common.h"
@@ -207,6 +210,79 @@ BENCHMARK(BM_DisplaySizes)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kTimelineWindows - 1, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The pieces, timed one after another on the 1920x1080 window; false when
+// that window does not scale its frame.
+bool TimeShowingPieces(benchmark::State &state, double (&wall)[3])
+{
+    const PictureArea area = CurrentPictureArea();
+    PictureScaler scaler(area);
+    if (!area.Scaled() || !scaler.Ok())
+        return false;
+    const std::vector<uint32_t> picture(static_cast<size_t>(area.width) * static_cast<size_t>(area.height),
+                                        0xff336699u);
+    const auto scale = [&] { scaler.Present(area); };
+    const auto put = [&] {
+        glRasterPos2f(-1.0f, -1.0f); // the picture's lower-left corner in its viewport
+        glDrawPixels(area.width, area.height, GL_BGRA, GL_UNSIGNED_BYTE, picture.data());
+    };
+    const auto clear = [] { glClear(GL_COLOR_BUFFER_BIT); };
+    const std::function<void()> pieces[] = {scale, put, clear};
+
+    glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT);
+    glViewport(area.x, area.y, area.width, area.height);
+    for (GLenum stack : {GLenum{GL_PROJECTION}, GLenum{GL_MODELVIEW}}) {
+        glMatrixMode(stack);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+    for (GLenum capability : {GLenum{GL_DEPTH_TEST}, GLenum{GL_TEXTURE_2D}, GLenum{GL_BLEND}, GLenum{GL_FOG},
+                              GLenum{GL_LIGHTING}, GLenum{GL_SCISSOR_TEST}})
+        glDisable(capability);
+
+    bool reversed = false;
+    for (auto _ : state) {
+        for (int n = 0; n < 3; ++n) {
+            const int i = reversed ? 2 - n : n;
+            const auto t0 = Clock::now();
+            pieces[i]();
+            glFinish();
+            wall[i] += Milliseconds(Clock::now() - t0);
+        }
+        reversed = !reversed;
+    }
+
+    for (GLenum stack : {GLenum{GL_PROJECTION}, GLenum{GL_MODELVIEW}}) {
+        glMatrixMode(stack);
+        glPopMatrix();
+    }
+    glPopAttrib();
+    return true;
+}
+
+// What showing an 800x600 frame on a 1920x1080 display costs the GL, each
+// piece waited for on its own, side by side (the order swapping every
+// iteration): "scale_ms" the filtered quad that scales the frame up (with the
+// copy and the bars), "put_ms" the cheapest way to put a picture of the
+// scaled size into the drawable at all (glDrawPixels, one pixel per pixel),
+// "clear_ms" a clear of the whole drawable, which paints every pixel without
+// the fragment pipeline. A window keeps 90% of its 800x600 rate only if
+// showing costs at most a ninth of its 800x600 frame time.
+void BM_ScaleUpCost(benchmark::State &state)
+{
+    double wall[3] = {};
+    const bool scaled = ScaledUp().window.context && TimeShowingPieces(state, wall);
+    Shared(); // the other benchmarks expect the 800x600 window current
+    if (!scaled) {
+        state.SkipWithError("no GL context, or the 1920x1080 window does not scale its frame");
+        return;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["scale_ms"] = wall[0] / frames;
+    state.counters["put_ms"] = wall[1] / frames;
+    state.counters["clear_ms"] = wall[2] / frames;
+}
+BENCHMARK(BM_ScaleUpCost)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A whole movement once (from and to in tenths), ten passes a second: frames
 // spread evenly over time, so their mean rate is the movement's mean as a
