@@ -27,6 +27,31 @@ struct Spectrum {
     }
 };
 
+// Waits (20 s at most) until the disk audio driver's file holds `frames`
+// stereo 16-bit frames.
+void WaitForDiskAudio(const std::string &path, size_t frames)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < deadline &&
+           std::filesystem::file_size(path, error) < frames * 4)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Drops the whole silent buffers (2048 samples) a device wrote before
+// playback started; returns how many samples went.
+size_t DropLeadingSilentBuffers(std::vector<int16_t> &played)
+{
+    size_t start = 0;
+    while (start + 2048 <= played.size() &&
+           std::all_of(played.begin() + static_cast<std::ptrdiff_t>(start),
+                       played.begin() + static_cast<std::ptrdiff_t>(start + 2048),
+                       [](int16_t v) { return v == 0; }))
+        start += 2048;
+    played.erase(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(start));
+    return start;
+}
+
 // Every test leaves the module as a fresh process finds it.
 class SoundtrackTest : public ::testing::Test {
   protected:
@@ -191,24 +216,12 @@ TEST_F(SoundtrackTest, PlaybackFromAnOffsetIsTheDecodedAudioFromThatFrame)
     SoundInit(nullptr);
     SoundPlay(10.5000001); // byte 1852200.0176: frame 463050
     const size_t expectedFrames = decoded.size() / 2 - 463050;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code error;
-    while (std::chrono::steady_clock::now() < deadline &&
-           std::filesystem::file_size(output, error) < (expectedFrames + 16384) * 4)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitForDiskAudio(output, expectedFrames + 16384);
     SoundShutdown();
     EXPECT_TRUE(recorder.messages.empty());
 
     std::vector<int16_t> played = ReadPcmFile(output);
-    // Skip the whole silent buffers the device wrote before playback started.
-    size_t start = 0;
-    while (start + 2048 <= played.size() &&
-           std::all_of(played.begin() + static_cast<std::ptrdiff_t>(start),
-                       played.begin() + static_cast<std::ptrdiff_t>(start + 2048),
-                       [](int16_t v) { return v == 0; }))
-        start += 2048;
-    EXPECT_LE(start, 2048u * 8);
-    played.erase(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(start));
+    EXPECT_LE(DropLeadingSilentBuffers(played), 2048u * 8);
     ASSERT_GE(played.size() / 2, expectedFrames + 4096);
     const auto mismatch = std::mismatch(decoded.begin() + 463050 * 2, decoded.end(), played.begin());
     ASSERT_TRUE(mismatch.first == decoded.end())
@@ -242,23 +255,12 @@ TEST_F(SoundtrackTest, PlaybackStartsWithTheFirstFramesWhileDecodingHasJustBegun
     SoundLoad(path.c_str()); // as the program does: no wait between loading and playing
     SoundPlay(0.0);
     const size_t checkedFrames = 44100;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code error;
-    while (std::chrono::steady_clock::now() < deadline &&
-           std::filesystem::file_size(output, error) < (checkedFrames + 16384 * 4) * 4)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitForDiskAudio(output, checkedFrames + 16384 * 4);
     SoundShutdown();
     EXPECT_TRUE(recorder.messages.empty());
 
     std::vector<int16_t> played = ReadPcmFile(output);
-    // Skip the whole silent buffers the paused device wrote before playback started.
-    size_t start = 0;
-    while (start + 2048 <= played.size() &&
-           std::all_of(played.begin() + static_cast<std::ptrdiff_t>(start),
-                       played.begin() + static_cast<std::ptrdiff_t>(start + 2048),
-                       [](int16_t v) { return v == 0; }))
-        start += 2048;
-    played.erase(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(start));
+    DropLeadingSilentBuffers(played);
     ASSERT_GE(played.size() / 2, checkedFrames);
     const auto mismatch = std::mismatch(decoded.begin(), decoded.begin() + checkedFrames * 2, played.begin());
     EXPECT_TRUE(mismatch.first == decoded.begin() + checkedFrames * 2)
