@@ -225,7 +225,7 @@ leave_by() {
   wait_for_mode 800x600 || fail "$way: the display never switched to 800x600"
   sleep 3
   case $way in
-    escape) xdotool search --name "^velmora - quillane\$" windowfocus key Escape ;;
+    escape) press_key "$(find_window "velmora - quillane")" Escape || fail "escape: no window to press Escape in" ;;
     close) "$probe" close-window "velmora - quillane" ;;
     sigint) kill -INT "$player" ;;
     sigterm) kill -TERM "$player" ;;
@@ -234,6 +234,17 @@ leave_by() {
   [ "$ended" = 0 ] || fail "$way: quillane ended with status $ended: $(cat "$work/$way.out")"
   [ "$(current_mode)" = 1024x768 ] || fail "$way: the desktop was left at $(current_mode)"
   note "$way: status 0, the desktop back at 1024x768"
+}
+
+# Presses a key in the window with this id, as a viewer's keyboard does:
+# focus it, then type through XTEST without naming a window. A key that ends
+# the program destroys its window between the press and the release, which is
+# the outcome wanted; xdotool's chained "windowfocus ... key" sends both to the
+# window itself and fails with BadWindow when it is already gone.
+press_key() {
+  local window=$1 key=$2
+  timeout 10 xdotool windowfocus --sync "$window" || return 1
+  xdotool key "$key"
 }
 
 # Waits for a window with this exact title; prints its id.
@@ -282,7 +293,7 @@ scenario_ways_out() {
   sleep 4
   local geometry
   geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
-  xdotool search --name "^velmora - quillane\$" windowfocus key Escape
+  press_key "$window" Escape || fail "no 800x600 mode: the window went before Escape"
   wait_end "$player" 30
   [ "$ended" = 0 ] || fail "no 800x600 mode: status $ended: $(cat "$work/larger.out")"
   if grep -q "Unable to switch to fullscreen" "$work/larger.out"; then fail "no 800x600 mode: refused"; fi
@@ -299,10 +310,10 @@ scenario_ways_out() {
   presentation=$(find_window "velmora - quillane") || fail "message box: no presentation window"
   owner=$(xprop -id "$box" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
   [ "$((owner))" = "$((presentation))" ] || fail "message box: owned by '$owner', not the presentation's $presentation"
-  xdotool windowfocus "$box" key Return
+  press_key "$box" Return || fail "message box: it went before Return"
   sleep 3
   kill -0 "$player" 2>/dev/null || fail "message box: the presentation did not go on"
-  xdotool search --name "^velmora - quillane\$" windowfocus key Escape
+  press_key "$presentation" Escape || fail "message box: the presentation's window went before Escape"
   wait_end "$player" 30
   [ "$ended" = 0 ] || fail "message box: status $ended"
   note "message box: owned by the presentation's window; the presentation went on"
