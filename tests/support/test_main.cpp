@@ -4,8 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 
 #include "platform/message.h"
@@ -22,9 +20,10 @@ static void KeepGLDriverLoaded()
 int main(int argc, char **argv)
 {
     KeepGLDriverLoaded();
-    // Tests never need a display or a sound card, and never show a box.
+    // Tests never need a display or a sound card, and never show a box; nor
+    // do the programs they start, which inherit these.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     SetMessageBoxesAllowed(false);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
