@@ -10,6 +10,23 @@
 
 #include "platform/message.h"
 
+namespace {
+// The library's standard error manager, with the file named in every message
+// it prints (warnings such as "Premature end of JPEG file", and the fatal
+// error before it ends the process).
+struct NamingErrorManager {
+    jpeg_error_mgr manager; // first, so the library's pointer is ours too
+    const char *path;
+};
+
+void ShowWithPath(j_common_ptr info)
+{
+    char text[JMSG_LENGTH_MAX];
+    info->err->format_message(info, text);
+    ShowNotice(text, reinterpret_cast<NamingErrorManager *>(info->err)->path);
+}
+} // namespace
+
 Image::~Image()
 {
     delete[] pixels;
@@ -58,8 +75,10 @@ Image *LoadJPG(const char *path, int maxSide)
     // The library's standard error manager: a fatal error prints its message
     // and ends the process with status 1.
     jpeg_decompress_struct info;
-    jpeg_error_mgr errorManager;
-    info.err = jpeg_std_error(&errorManager);
+    NamingErrorManager errorManager;
+    info.err = jpeg_std_error(&errorManager.manager);
+    errorManager.manager.output_message = ShowWithPath;
+    errorManager.path = path;
     jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
     jpeg_stdio_src(&info, file);
 

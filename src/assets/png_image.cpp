@@ -81,13 +81,37 @@ bool DecodeWithLibpng(png_structp png, png_infop info, size_t fileSize, int maxS
     image->channels = channels;
     return true;
 }
+
+// The size the header claims is over the limit. The header chunk comes
+// first in every PNG: signature, length, "IHDR", width, height (big-endian).
+bool ClaimsMoreThan(const uint8_t *data, size_t size, int maxSide)
+{
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    const auto bigEndian = [](const uint8_t *p) {
+        return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+    };
+    const auto limit = static_cast<uint32_t>(maxSide);
+    return bigEndian(data + 16) > limit || bigEndian(data + 20) > limit;
+}
+
+void Tell(PngProblem *problem, PngProblem what)
+{
+    if (problem)
+        *problem = what;
+}
 } // namespace
 
-bool DecodePng(const uint8_t *data, size_t size, int maxSide, PngImage &image)
+bool DecodePng(const uint8_t *data, size_t size, int maxSide, PngImage &image, PngProblem *problem)
 {
     image = PngImage{};
+    Tell(problem, PngProblem::Damaged);
     if (!data || size < 8 || maxSide <= 0 || png_sig_cmp(data, 0, 8) != 0)
         return false;
+    if (ClaimsMoreThan(data, size, maxSide)) {
+        Tell(problem, PngProblem::TooLarge);
+        return false;
+    }
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
     if (!png)
@@ -103,12 +127,15 @@ bool DecodePng(const uint8_t *data, size_t size, int maxSide, PngImage &image)
     png_destroy_read_struct(&png, &info, nullptr);
     if (!decoded)
         image = PngImage{};
+    else
+        Tell(problem, PngProblem::None);
     return decoded;
 }
 
-bool ReadPngFile(const char *path, int maxSide, PngImage &image)
+bool ReadPngFile(const char *path, int maxSide, PngImage &image, PngProblem *problem)
 {
     image = PngImage{};
+    Tell(problem, PngProblem::NotFound);
     std::FILE *file = std::fopen(path, "rb");
     if (!file)
         return false;
@@ -117,7 +144,13 @@ bool ReadPngFile(const char *path, int maxSide, PngImage &image)
     size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= kPngMaxFileBytes)
         bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool readAll = std::ferror(file) == 0 && bytes.size() <= kPngMaxFileBytes;
+    const bool readAll = std::ferror(file) == 0;
     std::fclose(file);
-    return readAll && DecodePng(bytes.data(), bytes.size(), maxSide, image);
+    if (!readAll)
+        return false;
+    if (bytes.size() > kPngMaxFileBytes) {
+        Tell(problem, PngProblem::TooLarge);
+        return false;
+    }
+    return DecodePng(bytes.data(), bytes.size(), maxSide, image, problem);
 }

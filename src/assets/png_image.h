@@ -14,12 +14,18 @@ struct PngImage {
     std::vector<uint8_t> pixels;
 };
 
+// Why a PNG did not decode.
+enum class PngProblem { None, NotFound, TooLarge, Damaged };
+
 // Decodes any colour type, bit depth and interlacing. False, and nothing
 // written to standard error, on a damaged file or one wider or taller than
-// maxSide (checked before the pixels are allocated).
-bool DecodePng(const uint8_t *data, size_t size, int maxSide, PngImage &image);
+// maxSide (checked before the pixels are allocated); problem, when given,
+// then says which.
+bool DecodePng(const uint8_t *data, size_t size, int maxSide, PngImage &image,
+               PngProblem *problem = nullptr);
 
-// Reads the whole file (at most kPngMaxFileBytes) and decodes it.
-bool ReadPngFile(const char *path, int maxSide, PngImage &image);
+// Reads the whole file (at most kPngMaxFileBytes) and decodes it. A file
+// that cannot be opened or read is NotFound; a longer one is TooLarge.
+bool ReadPngFile(const char *path, int maxSide, PngImage &image, PngProblem *problem = nullptr);
 
 constexpr size_t kPngMaxFileBytes = size_t{64} << 20;

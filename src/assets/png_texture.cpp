@@ -2,13 +2,13 @@
 
 #include <GL/gl.h>
 
-#include "assets/png_image.h"
 #include "assets/texture_limit.h"
 
-uint32_t LoadPngTexture(const char *path, PngInfo *info, int wrap, int minFilter, int magFilter)
+uint32_t LoadPngTexture(const char *path, PngInfo *info, int wrap, int minFilter, int magFilter,
+                        PngProblem *problem)
 {
     PngImage image;
-    if (!ReadPngFile(path, MaxTextureSide(), image))
+    if (!ReadPngFile(path, MaxTextureSide(), image, problem))
         return 0;
 
     GLuint name = 0;

@@ -58,11 +58,19 @@ void Texture::Load(const char *path)
 
     if (IsPngPath(path)) {
         PngInfo info;
-        name = LoadPngTexture(path, &info, GL_REPEAT, GL_LINEAR, GL_LINEAR);
+        PngProblem problem = PngProblem::None;
+        name = LoadPngTexture(path, &info, GL_REPEAT, GL_LINEAR, GL_LINEAR, &problem);
         if (name != 0) {
             width = static_cast<int>(info.width);
             height = static_cast<int>(info.height);
         }
+        // The presentation draws on without the picture: said once, never asked.
+        if (problem == PngProblem::NotFound)
+            ShowNotice("Unable to load PNG File!", path);
+        else if (problem == PngProblem::TooLarge)
+            ShowNotice("PNG File is too large!", path);
+        else if (problem == PngProblem::Damaged)
+            ShowNotice("PNG File is damaged!", path);
         return;
     }
 

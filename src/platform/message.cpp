@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace {
@@ -11,6 +14,9 @@ struct MessageChannel {
     bool boxesAllowed = false;
     SDL_Window *owner = nullptr;
     MessageHook hook;
+    // Notices may come from worker threads (the soundtrack's decoder).
+    std::mutex saidMutex;
+    std::set<std::pair<std::string, std::string>> said; // caption, text
 };
 
 MessageChannel &Channel()
@@ -37,12 +43,26 @@ SDL_Window *MessageOwner()
 
 void SetMessageHook(MessageHook hook)
 {
-    Channel().hook = std::move(hook);
+    MessageChannel &channel = Channel();
+    channel.hook = std::move(hook);
+    std::lock_guard lock(channel.saidMutex);
+    channel.said.clear();
 }
+
+namespace {
+// False when this caption and text were already said.
+bool FirstTime(MessageChannel &channel, const char *text, const char *caption)
+{
+    std::lock_guard lock(channel.saidMutex);
+    return channel.said.emplace(caption, text).second;
+}
+} // namespace
 
 void ShowMessage(const char *text, const char *caption)
 {
     MessageChannel &channel = Channel();
+    if (!FirstTime(channel, text, caption))
+        return;
     if (channel.hook) {
         channel.hook(text, caption);
         return;
@@ -51,4 +71,15 @@ void ShowMessage(const char *text, const char *caption)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, channel.owner) == 0)
         return;
     std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+void ShowNotice(const char *text, const char *caption)
+{
+    MessageChannel &channel = Channel();
+    if (!FirstTime(channel, text, caption))
+        return;
+    if (channel.hook)
+        channel.hook(text, caption);
+    else
+        std::fprintf(stderr, "%s: %s\n", caption, text);
 }

@@ -114,9 +114,13 @@ TEST(JpegReader, FileThatEndsEarlyStillDecodes)
     const std::string cut = dir.Path("cut.jpg");
     ASSERT_TRUE(WriteBytes(cut, bytes));
 
-    // The library warns on standard error and fills in the missing rows.
+    // The library warns, naming the file, and fills in the missing rows.
+    MessageRecorder recorder;
     std::unique_ptr<Image> image(LoadJPG(cut.c_str()));
     ASSERT_NE(image, nullptr);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].text, "Premature end of JPEG file");
+    EXPECT_EQ(recorder.messages[0].caption, cut);
     EXPECT_EQ(image->height, 64);
     ExpectColour(image->pixels, 255, 0, 0);
 }
@@ -127,5 +131,5 @@ TEST(JpegReaderDeathTest, FileThatIsNotAJpegEndsTheProcess)
     TempDir dir;
     const std::string path = dir.Path("fake.jpg");
     ASSERT_TRUE(WriteBytes(path, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'}));
-    EXPECT_EXIT(LoadJPG(path.c_str()), ::testing::ExitedWithCode(1), "Not a JPEG file");
+    EXPECT_EXIT(LoadJPG(path.c_str()), ::testing::ExitedWithCode(1), "fake\\.jpg: Not a JPEG file");
 }

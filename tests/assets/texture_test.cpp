@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -230,25 +231,41 @@ TEST_F(TextureTest, PngKeepsAlphaWhereTheFileHasIt)
     EXPECT_TRUE(recorder.messages.empty());
 }
 
-TEST_F(TextureTest, PngThatDoesNotLoadIsSilent)
+// The presentation draws on without the picture, and says which file and why.
+TEST_F(TextureTest, PngThatDoesNotLoadIsReportedWithItsName)
 {
     const std::string damaged = dir.Path("damaged.png");
     std::vector<uint8_t> bytes = EncodeRgbaPng(std::vector<uint8_t>(16 * 16 * 4, 200), 16, 16);
     bytes.erase(bytes.end() - 20, bytes.end()); // the last pixel rows and the end chunk
     ASSERT_TRUE(WriteBytes(damaged, bytes));
+    // A header claiming a million pixels square, and nothing after it.
+    const std::string absurd = dir.Path("absurd.png");
+    std::vector<uint8_t> header = EncodeRgbaPng(std::vector<uint8_t>(4, 1), 1, 1);
+    header.resize(33);
+    for (int side : {16, 20})
+        std::copy_n(std::initializer_list<uint8_t>{0x00, 0x0F, 0x42, 0x40}.begin(), 4, header.begin() + side);
+    ASSERT_TRUE(WriteBytes(absurd, header));
+    const std::string absent = dir.Path("absent.png");
+
     MessageRecorder recorder;
-    for (const std::string &path : {damaged, dir.Path("absent.png")}) {
+    for (const std::string &path : {damaged, absurd, absent, damaged}) {
         Texture texture(path.c_str());
         EXPECT_EQ(texture.name, 0u);
         EXPECT_EQ(texture.width, 0);
         EXPECT_EQ(texture.height, 0);
     }
-    EXPECT_TRUE(recorder.messages.empty());
+    ASSERT_EQ(recorder.messages.size(), 3u) << "the second failure of a file is not said again";
+    EXPECT_EQ(recorder.messages[0].text, "PNG File is damaged!");
+    EXPECT_EQ(recorder.messages[0].caption, damaged);
+    EXPECT_EQ(recorder.messages[1].text, "PNG File is too large!");
+    EXPECT_EQ(recorder.messages[1].caption, absurd);
+    EXPECT_EQ(recorder.messages[2].text, "Unable to load PNG File!");
+    EXPECT_EQ(recorder.messages[2].caption, absent);
 }
 
 TEST_F(TextureTest, FirstDotDecidesTheFileType)
 {
-    // Missing files tell the paths apart: only the JPEG path reports one.
+    // Missing files tell the paths apart by the message each path gives.
     struct Case {
         const char *name;
         bool png;
@@ -259,11 +276,14 @@ TEST_F(TextureTest, FirstDotDecidesTheFileType)
         MessageRecorder recorder;
         Texture texture(dir.Path(c.name).c_str());
         // The temporary directory's name has no '.', so the file's own type decides.
-        EXPECT_EQ(recorder.messages.empty(), c.png) << c.name;
+        ASSERT_EQ(recorder.messages.size(), 1u) << c.name;
+        EXPECT_EQ(recorder.messages[0].text, c.png ? "Unable to load PNG File!" : "Unable to load JPG File!")
+            << c.name;
     }
     MessageRecorder recorder;
     Texture dotted("./absent.png"); // the '.' of "./" comes first: a JPEG
-    EXPECT_EQ(recorder.messages.size(), 1u);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].text, "Unable to load JPG File!");
 }
 
 TEST_F(TextureTest, StateOperations)
