@@ -2,6 +2,10 @@
 
 #include "demo/demo.h"
 #include "scenes/scenes.h"
+#include "sound/soundtrack.h"
+
+static_assert(kSoundtrackSeconds * 10.0 == static_cast<double>(kPresentationEnd),
+              "the soundtrack is expected to last as long as the presentation");
 
 const TimelineWindow kTimeline[kTimelineWindows] = {
     {140, OpeningScene},

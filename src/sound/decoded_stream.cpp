@@ -8,17 +8,20 @@ namespace {
 constexpr size_t kPieceFrames = 4096;
 } // namespace
 
-std::unique_ptr<DecodedStream> DecodedStream::Open(const char *path)
+std::unique_ptr<DecodedStream> DecodedStream::Open(const char *path, std::function<void(int64_t)> ended)
 {
     auto decoder = std::make_unique<Mp3Decoder>(path);
     if (!decoder->IsOpen())
         return nullptr;
-    std::unique_ptr<DecodedStream> stream(new DecodedStream(std::move(decoder)));
+    std::unique_ptr<DecodedStream> stream(new DecodedStream(std::move(decoder), std::move(ended)));
     stream->worker = std::thread([raw = stream.get()] { raw->Decode(); });
     return stream;
 }
 
-DecodedStream::DecodedStream(std::unique_ptr<Mp3Decoder> mp3) : decoder(std::move(mp3)) {}
+DecodedStream::DecodedStream(std::unique_ptr<Mp3Decoder> mp3, std::function<void(int64_t)> onEnd)
+    : decoder(std::move(mp3)), ended(std::move(onEnd))
+{
+}
 
 DecodedStream::~DecodedStream()
 {
@@ -47,6 +50,8 @@ void DecodedStream::Decode()
             break;
     }
     decoder.reset(); // the file is closed as soon as it is read
+    if (ended && !stopRequested.load(std::memory_order_relaxed))
+        ended(frames);
     {
         std::lock_guard<std::mutex> lock(progressMutex);
         finished.store(true, std::memory_order_release);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,8 +16,11 @@
 // rest is still coming. Open returns as soon as the first frame has parsed.
 class DecodedStream {
   public:
-    // nullptr when the file cannot be opened or holds no MPEG audio.
-    static std::unique_ptr<DecodedStream> Open(const char *path);
+    // nullptr when the file cannot be opened or holds no MPEG audio. ended,
+    // when set, hears the count of frames decoded once the file has ended,
+    // on the worker thread and before Finished() turns true.
+    static std::unique_ptr<DecodedStream> Open(const char *path,
+                                               std::function<void(int64_t frames)> ended = {});
     ~DecodedStream();
     DecodedStream(const DecodedStream &) = delete;
     DecodedStream &operator=(const DecodedStream &) = delete;
@@ -37,10 +41,11 @@ class DecodedStream {
     static constexpr int64_t kChunkFrames = int64_t{1} << kChunkShift;
     static constexpr size_t kChunks = static_cast<size_t>(kPcmMaxFrames >> kChunkShift);
 
-    explicit DecodedStream(std::unique_ptr<Mp3Decoder> decoder);
+    DecodedStream(std::unique_ptr<Mp3Decoder> decoder, std::function<void(int64_t)> ended);
     void Decode();
 
     std::unique_ptr<Mp3Decoder> decoder;
+    std::function<void(int64_t)> ended;
     // Written by the worker only, each chunk before the frames in it are counted.
     std::array<std::unique_ptr<int16_t[]>, kChunks> chunks;
     std::atomic<int64_t> available{0};

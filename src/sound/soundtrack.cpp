@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/clock.h"
@@ -181,6 +183,19 @@ int64_t FixedHeardFrame(const FixedStepClock &clock)
     return soundtrack.startFrame + clock.Pass() * clock.fpsDenominator * kPcmRate / clock.fpsNumerator;
 }
 
+// A cut or damaged file plays on, silent from where decoding stopped: said
+// once on standard error (this runs on the decoder's thread, and the picture
+// goes on without its music rather than waiting behind a box).
+void ReportIfShort(const std::string &path, int64_t frames)
+{
+    const double seconds = static_cast<double>(frames) / kPcmRate;
+    if (seconds < kSoundtrackSeconds - 1.0)
+        std::fprintf(stderr,
+                     "%s: the soundtrack decodes to %.1f s of sound, not the presentation's %.0f s; the rest is "
+                     "silent\n",
+                     path.c_str(), seconds, kSoundtrackSeconds);
+}
+
 uint32_t NextHandle()
 {
     if (++soundtrack.lastHandle == 0)
@@ -227,7 +242,10 @@ void SoundInit(SDL_Window *window)
 
 void SoundLoad(const char *path)
 {
-    std::unique_ptr<DecodedStream> next = DecodedStream::Open(path);
+    std::unique_ptr<DecodedStream> next =
+        DecodedStream::Open(path, [file = std::string(path ? path : "")](int64_t frames) {
+            ReportIfShort(file, frames);
+        });
     if (soundtrack.device != 0) {
         SDL_PauseAudioDevice(soundtrack.device, 1);
         SDL_LockAudioDevice(soundtrack.device);

@@ -9,7 +9,12 @@ class FixedStepClock;
 // The soundtrack: one MP3 stream played from an offset, and the magnitude
 // spectrum of what is heard.
 void SoundInit(SDL_Window *window);
+// A soundtrack that decodes to less than kSoundtrackSeconds (a second's
+// grace) is reported once, with its length, when decoding ends; it plays on,
+// silent after its end.
 void SoundLoad(const char *path);
+// How long the soundtrack should last: as long as the presentation.
+constexpr double kSoundtrackSeconds = 225.0;
 void SoundPlay(double offsetSeconds);
 // Fills out[0..511] with the spectrum of the 1024 frames centred on the one
 // heard when the frame that asks is seen (live: heard now, plus the time a

@@ -342,6 +342,35 @@ TEST_F(SoundtrackTest, FailuresShowTheirMessagesInOrderAndTheSpectrumStaysUntouc
     }
 }
 
+// A soundtrack that ends before the presentation is said once, with its
+// length, when decoding reaches its end; one that lasts is not mentioned.
+TEST_F(SoundtrackTest, SoundtrackShorterThanThePresentationIsReported)
+{
+    std::vector<int16_t> whole; // the presentation's length, small and quick to encode
+    AppendTone(whole, 1, 8000, 225 * 8000, 440.0, 0.0, 0.5);
+    const std::string wholeFile = dir.File("whole.mp3");
+    ASSERT_TRUE(WriteMp3(wholeFile, whole, 8000, 1, 32));
+    const std::string shortFile = ToneFile("short.mp3", {4, 8, 12});
+    const struct {
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {shortFile, shortFile + ": the soundtrack decodes to 3.0 s of sound, not the presentation's 225 s; "
+                                "the rest is silent\n"},
+        {wholeFile, ""},
+    };
+    SoundUseFixedStepClock(&clock);
+    for (const auto &c : cases) {
+        testing::internal::CaptureStderr();
+        SoundInit(nullptr);
+        SoundLoad(c.path.c_str());
+        SoundPlay(0.0);
+        SoundWaitUntilDecoded();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        SoundShutdown();
+    }
+}
+
 // In a fixed-step run no device is opened, so a missing sound card is no failure.
 TEST_F(SoundtrackTest, FixedStepRunOpensNoDevice)
 {
