@@ -41,10 +41,11 @@ bool ShotSink::TakeFrame(const uint8_t *pixels, int width, int height)
         char name[32];
         std::snprintf(name, sizeof name, "%07.3f.png", clock.PassSeconds(clock.Pass()));
         const std::string path = (std::filesystem::path(directory) / name).string();
-        if (WritePng(path, flipped.data(), width, height, 3)) {
+        std::string error;
+        if (WritePng(path, flipped.data(), width, height, 3, &error)) {
             written.push_back(path);
         } else {
-            std::fprintf(stderr, "quillane: cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "quillane: %s\n", error.c_str());
             failed = true;
             return false;
         }
