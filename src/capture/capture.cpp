@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 
 #include "capture/progress.h"
@@ -101,7 +100,7 @@ int RunCapture(const CaptureRequest &request)
         const int signal = InterruptSignal();
         std::fprintf(stderr,
                      "quillane: interrupted by %s; the video holds the %lld frames rendered until then\n",
-                     signal == SIGTERM ? "SIGTERM" : "SIGINT", static_cast<long long>(frames));
+                     InterruptSignalName(signal), static_cast<long long>(frames));
         status = 128 + signal;
     }
     std::printf("%s\n", request.path.c_str());

@@ -6,34 +6,54 @@ namespace {
 // A signal handler can reach nothing but a flag like this one.
 volatile std::sig_atomic_t caughtSignal = 0;
 
-struct sigaction previousInt;
-struct sigaction previousTerm;
+struct Caught {
+    int signal;
+    const char *name;
+    bool once; // the default action comes back after the first
+    struct sigaction previous;
+};
+Caught caught[] = {
+    {SIGINT, "SIGINT", true, {}},
+    {SIGTERM, "SIGTERM", true, {}},
+    {SIGHUP, "SIGHUP", true, {}},
+    {SIGPIPE, "SIGPIPE", false, {}},
+};
 
 void NoteSignal(int signal)
 {
-    caughtSignal = signal;
+    // The first signal names the reason; a closed pipe's later ones do not.
+    if (caughtSignal == 0)
+        caughtSignal = signal;
 }
 } // namespace
 
 InterruptGuard::InterruptGuard()
 {
     caughtSignal = 0;
-    struct sigaction action = {};
-    action.sa_handler = NoteSignal;
-    sigemptyset(&action.sa_mask);
-    // The first signal restores the default action, so a second one ends the process.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
+    for (Caught &c : caught) {
+        struct sigaction action = {};
+        action.sa_handler = NoteSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | (c.once ? SA_RESETHAND : 0);
+        sigaction(c.signal, &action, &c.previous);
+    }
 }
 
 InterruptGuard::~InterruptGuard()
 {
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
+    for (const Caught &c : caught)
+        sigaction(c.signal, &c.previous, nullptr);
 }
 
 int InterruptSignal()
 {
     return caughtSignal;
+}
+
+const char *InterruptSignalName(int signal)
+{
+    for (const Caught &c : caught)
+        if (c.signal == signal)
+            return c.name;
+    return "a signal";
 }

@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,39 @@ std::string AvError(int code)
     return text;
 }
 } // namespace
+
+const char *ContainerForPath(const std::string &path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char &c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == ".mp4")
+        return "mp4";
+    if (extension == ".mov")
+        return "mov";
+    if (extension == ".mkv")
+        return "matroska";
+    return nullptr;
+}
+
+std::string H264LimitProblem(int width, int height, int64_t fpsNumerator, int64_t fpsDenominator)
+{
+    constexpr int64_t kMaxFrameMacroblocks = 139264;
+    constexpr int64_t kMaxMacroblocksPerSecond = 16711680;
+    const int64_t macroblocks = int64_t{(width + 15) / 16} * ((height + 15) / 16);
+    char text[200] = "";
+    if (macroblocks > kMaxFrameMacroblocks)
+        std::snprintf(text, sizeof text,
+                      "%dx%d is larger than any H.264 level allows (at most 139264 macroblocks of 16x16 a "
+                      "frame, such as 8192x4352)",
+                      width, height);
+    else if (static_cast<long double>(macroblocks) * fpsNumerator / fpsDenominator > kMaxMacroblocksPerSecond)
+        std::snprintf(text, sizeof text,
+                      "%dx%d at %.6g frames a second is more than any H.264 level allows (at most 16711680 "
+                      "macroblocks of 16x16 a second)",
+                      width, height, static_cast<double>(fpsNumerator) / static_cast<double>(fpsDenominator));
+    return text;
+}
 
 int64_t SamplesForFrames(int64_t frames, int64_t fpsNumerator, int64_t fpsDenominator)
 {
@@ -58,9 +92,20 @@ bool VideoWriter::Open()
     av_log_set_level(AV_LOG_ERROR);
     const std::string &path = settings.path;
 
-    int ret = avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str());
+    const char *container = ContainerForPath(path);
+    if (!container)
+        return Fail("cannot write " + path + ": a video file's name ends in .mp4, .mov or .mkv", 0);
+    const std::string limit =
+        H264LimitProblem(settings.width, settings.height, settings.fpsNumerator, settings.fpsDenominator);
+    if (!limit.empty())
+        return Fail("cannot write " + path + ": " + limit, 0);
+    file = std::make_unique<ReplacingFile>(path);
+    if (!file->Ok())
+        return Fail(file->Error(), 0);
+
+    int ret = avformat_alloc_output_context2(&format, nullptr, container, file->WritePath().c_str());
     if (ret < 0)
-        return Fail("cannot set up the MP4 file", ret);
+        return Fail("cannot set up the video file", ret);
 
     const AVCodec *h264 = avcodec_find_encoder_by_name("libx264");
     const AVCodec *aac = avcodec_find_encoder_by_name("aac");
@@ -137,17 +182,18 @@ bool VideoWriter::Open()
     if (ret < 0 || (ret = swr_init(converter)) < 0)
         return Fail("cannot set up the sound conversion", ret);
 
-    ret = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    ret = avio_open(&format->pb, file->WritePath().c_str(), AVIO_FLAG_WRITE);
     if (ret < 0)
         return Fail("cannot write " + path, ret);
-    created = true;
 
-    // The index goes to the front, so browsers can play while loading.
     AVDictionary *muxOptions = nullptr;
-    av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-    // The edit lists that cut the AAC encoder's priming and padding count in
-    // this unit: in samples they are exact, in the default milliseconds not.
-    av_dict_set_int(&muxOptions, "movie_timescale", kCaptureSampleRate, 0);
+    if (std::string(container) != "matroska") {
+        // The index goes to the front, so browsers can play while loading.
+        av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+        // The edit lists that cut the AAC encoder's priming and padding count in
+        // this unit: in samples they are exact, in the default milliseconds not.
+        av_dict_set_int(&muxOptions, "movie_timescale", kCaptureSampleRate, 0);
+    }
     ret = avformat_write_header(format, &muxOptions);
     av_dict_free(&muxOptions);
     if (ret < 0)
@@ -254,6 +300,8 @@ bool VideoWriter::Finish()
             if (ret < 0)
                 Fail("cannot write " + settings.path, ret);
         }
+        if (Ok() && !file->Commit())
+            Fail(file->Error(), 0);
     }
     finished = Ok();
     Close();
@@ -267,13 +315,8 @@ void VideoWriter::Close()
         if (ret < 0)
             Fail("cannot write " + settings.path, ret);
     }
-    if (created && !finished) {
-        // A half-written MP4 does not play: leave no file that looks like a capture.
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(settings.path, ignored))
-            std::filesystem::remove(settings.path, ignored);
-    }
-    created = false;
+    // Unfinished, the temporary file goes with it: a half-written video does not play.
+    file.reset();
     avformat_free_context(format);
     format = nullptr;
     avcodec_free_context(&video);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/glwindow.h"
+#include "platform/replacing_file.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -31,15 +33,27 @@ struct VideoSettings {
     PixelLayout layout = PixelLayout::Rgb; // of the frames given to WriteFrame
 };
 
+// The container a video file's name asks for, by its extension in any
+// capitals: "mp4", "mov" or "matroska" (.mkv), the containers FFmpeg muxes
+// H.264 with AAC into. nullptr for any other name.
+const char *ContainerForPath(const std::string &path);
+
+// Why no H.264 level allows a video of this size and rate ("" when one does):
+// the largest level, 6.2, holds at most 139264 macroblocks of 16x16 a frame
+// and 16711680 a second; a stream beyond them would be labelled falsely.
+std::string H264LimitProblem(int width, int height, int64_t fpsNumerator, int64_t fpsDenominator);
+
 // Samples of audio that last exactly as long as the first `frames` frames,
 // to the nearest sample.
 int64_t SamplesForFrames(int64_t frames, int64_t fpsNumerator, int64_t fpsDenominator);
 
-// An MP4 file with an H.264 (yuv420p) picture track and an AAC sound track.
-// Frame n is shown at n / fps; the sound is the given PCM (44100 Hz stereo,
-// interleaved) from 0, cut or padded with silence to the length of the
-// picture. Errors (an unwritable path, a full disk) are kept as a message;
-// a writer that failed, or is destroyed unfinished, removes its file.
+// A video file (MP4, QuickTime or Matroska, by the name's extension) with an
+// H.264 (yuv420p) picture track and an AAC sound track. Frame n is shown at
+// n / fps; the sound is the given PCM (44100 Hz stereo, interleaved) from 0,
+// cut or padded with silence to the length of the picture. The file is
+// written under a temporary name and takes its own only when finished.
+// Errors (an unwritable path, a full disk) are kept as a message; a writer
+// that failed, or is destroyed unfinished, leaves nothing under the name.
 class VideoWriter {
   public:
     explicit VideoWriter(const VideoSettings &settings);
@@ -77,6 +91,7 @@ class VideoWriter {
     void Close();
 
     VideoSettings settings;
+    std::unique_ptr<ReplacingFile> file;
     std::string error;
     std::vector<int16_t> pcm;
     AVFormatContext *format = nullptr;
@@ -89,7 +104,6 @@ class VideoWriter {
     AVPacket *packet = nullptr;
     SwrContext *converter = nullptr;
     int64_t frames = 0;
-    int64_t samples = 0;  // sound samples (per channel) sent to the encoder
-    bool created = false; // the file is ours to remove if it stays unfinished
+    int64_t samples = 0; // sound samples (per channel) sent to the encoder
     bool finished = false;
 };

@@ -64,3 +64,14 @@ fs::path ExecutablePath()
     fs::path path = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::path() : path;
 }
+
+std::filesystem::path MediaFileAt(const std::filesystem::path &output, const std::filesystem::path &mediaFolder)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(output, error))
+        return {};
+    for (const auto &entry : std::filesystem::directory_iterator(mediaFolder, error))
+        if (std::filesystem::equivalent(output, entry.path(), error))
+            return entry.path();
+    return {};
+}

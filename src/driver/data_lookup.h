@@ -33,3 +33,8 @@ std::string NoDataMessage(const DataLookup &lookup);
 
 // The running program's real path (from /proc/self/exe); empty when unknown.
 std::filesystem::path ExecutablePath();
+
+// The file in the media folder (the files the presentation reads) that
+// writing `output` would overwrite: the same file once links are followed,
+// by device and inode. Empty when there is none (or output does not exist).
+std::filesystem::path MediaFileAt(const std::filesystem::path &output, const std::filesystem::path &mediaFolder);

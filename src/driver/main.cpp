@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "capture/capture.h"
 #include "capture/progress.h"
@@ -56,6 +57,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "quillane: cannot change to %s: %s\n", data.runDirectory.c_str(),
                      std::strerror(errno));
         return 1;
+    }
+
+    // The media are read after the output is opened: writing over one of them
+    // would destroy it before it is read.
+    const std::pair<const char *, const std::string &> outputs[] = {{"--capture", options.captureFile},
+                                                                    {"--frame-log", options.frameLog}};
+    for (const auto &[option, output] : outputs) {
+        const std::filesystem::path media = output.empty() ? "" : MediaFileAt(output, "data");
+        if (!media.empty()) {
+            const std::string same = media == output ? "" : " (" + media.string() + ")";
+            std::fprintf(stderr, "quillane: %s: %s%s is a file the presentation reads; write to another file\n",
+                         option, output.c_str(), same.c_str());
+            return 2;
+        }
     }
 
     WindowSize size;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "capture/writer.h"
 #include "presentation/timeline.h"
 
 #ifndef QUILLANE_VERSION
@@ -83,12 +84,11 @@ bool ParseFrameRate(const std::string &text, int64_t &numerator, int64_t &denomi
 {
     const size_t slash = text.find('/');
     const std::string_view whole(text);
-    if (slash == std::string::npos) {
-        denominator = 1;
-        return ParsePositive(whole, numerator);
-    }
-    return ParsePositive(whole.substr(0, slash), numerator) &&
-           ParsePositive(whole.substr(slash + 1), denominator);
+    denominator = 1;
+    const bool parsed = slash == std::string::npos ? ParsePositive(whole, numerator)
+                                                   : ParsePositive(whole.substr(0, slash), numerator) &&
+                                                         ParsePositive(whole.substr(slash + 1), denominator);
+    return parsed && numerator <= kMaxFrameRate * denominator;
 }
 
 RenderSize ChosenRenderSize(const Options &options)
@@ -123,7 +123,9 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
         ->option_text("LIST")
         ->needs(shots);
     auto *capture = app.add_option("--capture", options.captureFile,
-                                   "Render the presentation offscreen into an H.264/AAC video file")
+                                   "Render the presentation offscreen into an H.264/AAC video file (.mp4, .mov "
+                                   "or .mkv, by its name); an existing file of that name is replaced, once "
+                                   "the video is complete")
                         ->option_text("FILE.mp4")
                         ->excludes(shots)
                         ->excludes(windowed);
@@ -166,7 +168,8 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
 
     std::string error;
     if (!fps.empty() && !ParseFrameRate(fps, options.fpsNumerator, options.fpsDenominator))
-        error = "--fps: '" + fps + "' is not a frame rate (a positive number such as 60 or 60000/1001)";
+        error = "--fps: '" + fps + "' is not a frame rate (a positive number up to " +
+                std::to_string(kMaxFrameRate) + ", such as 60 or 60000/1001)";
     if (error.empty() && !at.empty())
         ParseShotTimes(at, options.shotTimes, error);
     const bool sizeGiven = app.get_option("--size")->count() > 0;
@@ -184,6 +187,17 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
     }
     if (error.empty() && !duration.empty())
         ParseDuration(duration, options.durationSeconds, error);
+    if (error.empty() && !options.captureFile.empty()) {
+        if (!ContainerForPath(options.captureFile))
+            error = "--capture: '" + options.captureFile +
+                    "' does not name a video file; its name ends in .mp4, .mov or .mkv";
+        else if (const std::string limit =
+                     H264LimitProblem(sizeGiven ? options.width : kDefaultRenderWidth,
+                                      sizeGiven ? options.height : kDefaultRenderHeight, options.fpsNumerator,
+                                      options.fpsDenominator);
+                 !limit.empty())
+            error = "--capture: " + limit;
+    }
     if (!error.empty()) {
         std::cerr << "quillane: " << error << "\nRun with --help for more information.\n";
         return ParseResult::ExitFailure;

@@ -47,5 +47,10 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options);
 // "1280x960": a picture size within 16..8192 on each side. False when it is not one.
 bool ParseSize(const std::string &text, int &width, int &height);
 
-// "60", "30", "60000/1001": a positive frame rate. False when it is not one.
+// The fastest frame rate taken: above it no display shows, and no video holds,
+// every frame (a run at a million frames a second would take hours).
+constexpr int64_t kMaxFrameRate = 1000;
+
+// "60", "30", "60000/1001": a positive frame rate up to kMaxFrameRate. False
+// when it is not one.
 bool ParseFrameRate(const std::string &text, int64_t &numerator, int64_t &denominator);

@@ -42,6 +42,13 @@ TEST(CaptureOptionsTest, CaptureSizeAndDurationAreRead)
     EXPECT_TRUE(desktop.desktop);
     EXPECT_FALSE(desktop.windowed);
 
+    for (const char *name : {"x.mov", "x.MKV", "dir.d/x.Mp4"}) {
+        Options container;
+        EXPECT_EQ(Parse({"--capture", name}, container), ParseResult::Run) << name;
+    }
+    Options largest; // level 6.2's largest frame, at its rate
+    EXPECT_EQ(Parse({"--capture", "x.mp4", "--size", "8192x4352", "--fps", "120"}, largest), ParseResult::Run);
+
     Options oddLive; // only a video needs even sides
     EXPECT_EQ(Parse({"--windowed", "--size", "801x601"}, oddLive), ParseResult::Run);
 }
@@ -66,6 +73,15 @@ TEST(CaptureOptionsTest, NonsenseIsRefused)
         {"--desktop", "--windowed"},
         {"--desktop", "--size", "1280x960"},
         {"--desktop", "--capture", "x.mp4"},
+        // The container comes from the name: only those FFmpeg puts H.264 and AAC in.
+        {"--capture", "x.avi"},
+        {"--capture", "x.webm"},
+        {"--capture", "x"},
+        {"--capture", "mp4"},
+        // Beyond every H.264 level: a frame too large, or too many a second.
+        {"--capture", "x.mp4", "--size", "8192x8192"},
+        {"--capture", "x.mp4", "--size", "8192x4368"},
+        {"--capture", "x.mp4", "--size", "3840x2160", "--fps", "1000"},
     };
     for (const auto &args : refused) {
         Options options;

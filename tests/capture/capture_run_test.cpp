@@ -58,6 +58,44 @@ class CaptureRunTest : public ::testing::Test {
         return RunCommand(ShellQuote(QUILLANE_BINARY) + " -C " + ShellQuote(directory) + " " + arguments);
     }
 
+    // A whole-length capture at 30 fps started in the background, its
+    // standard error going to log; the child's pid, or 0.
+    pid_t StartCapture(const std::string &path, const std::string &log)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        const std::string binary = QUILLANE_BINARY;
+        std::vector<std::string> args = {binary,  "-C", directory, "--capture", path,
+                                         "--fps", "30", "--size",  "320x240"};
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        if (posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            child = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        return child;
+    }
+
+    // Waits (two minutes at most) until the log shows a tenth of the presentation captured.
+    static void WaitForATenth(const std::string &log)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (ReadText(log).find("capture 10%") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    static std::string ReadText(const std::string &path)
+    {
+        std::ifstream in(path);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
     std::string directory;
 };
 
@@ -157,41 +195,22 @@ TEST_F(CaptureRunTest, LogoJumpsWithTheToneInTheFrameOfItsTime)
 TEST_F(CaptureRunTest, InterruptionLeavesAFileWithEveryFrameWritten)
 {
     WriteSoundtrack(3.0, 0, 440.0);
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(signal));
+    // Ctrl+C, a kill, and a terminal closed or an ssh session dropped.
+    const std::pair<int, const char *> signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto &[signal, name] : signals) {
+        SCOPED_TRACE(name);
         const std::string path = directory + "/interrupted.mp4";
         const std::string log = directory + "/capture.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        const std::string binary = QUILLANE_BINARY;
-        std::vector<std::string> args = {binary,  "-C", directory, "--capture", path,
-                                         "--fps", "30", "--size",  "320x240"};
-        std::vector<char *> argv;
-        for (std::string &arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-
-        // Interrupt once a tenth of the presentation is captured.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        std::string text;
-        while (text.find("capture 10%") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::ifstream in(log);
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        const pid_t child = StartCapture(path, log);
+        ASSERT_GT(child, 0);
+        WaitForATenth(log);
         kill(child, signal);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        std::ifstream in(log);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::string text = ReadText(log);
         ASSERT_TRUE(WIFEXITED(status)) << text;
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << text;
+        EXPECT_NE(text.find(std::string("interrupted by ") + name), std::string::npos) << text;
 
         const size_t said = text.find("holds the ");
         ASSERT_NE(said, std::string::npos) << text;
@@ -203,6 +222,42 @@ TEST_F(CaptureRunTest, InterruptionLeavesAFileWithEveryFrameWritten)
         EXPECT_EQ(ProbeStream(path, "a:0")["duration_ts"], std::to_string(SamplesForFrames(frames, 30, 1)));
         fs::remove(path);
     }
+}
+
+// Progress piped into a program that stops reading (`| head -1`): the capture
+// ends as on Ctrl+C, with a file that plays, and writing to the closed pipe
+// does not end the process first.
+TEST_F(CaptureRunTest, ClosedProgressPipeEndsTheCaptureWithAPlayableFile)
+{
+    WriteSoundtrack(3.0, 0, 440.0);
+    const std::string path = directory + "/piped.mp4";
+    const CommandResult run = RunCommand("{ " + ShellQuote(QUILLANE_BINARY) + " -C " + ShellQuote(directory) +
+                                         " --capture " + ShellQuote(path) +
+                                         " --fps 30 --size 320x240 2>&1; echo $? >" +
+                                         ShellQuote(directory + "/status") + "; } | head -1");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadText(directory + "/status"), std::to_string(128 + SIGPIPE) + "\n") << run.out;
+    // The pipe closed after the first line, at the latest at a tenth of the way.
+    const int frames = std::atoi(ProbeStream(path, "v:0")["nb_read_frames"].c_str());
+    EXPECT_GE(frames, 1);
+    EXPECT_LT(frames, 6750);
+}
+
+// Killed outright, the capture leaves the file the name held as it was: never
+// a cut-off video that does not play.
+TEST_F(CaptureRunTest, KilledCaptureLeavesTheNameAsItWas)
+{
+    WriteSoundtrack(3.0, 0, 440.0);
+    const std::string path = directory + "/kept.mp4";
+    std::ofstream(path) << "an older file";
+    const std::string log = directory + "/capture.log";
+    const pid_t child = StartCapture(path, log);
+    ASSERT_GT(child, 0);
+    WaitForATenth(log);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(ReadText(path), "an older file");
 }
 
 TEST_F(CaptureRunTest, UnwritableFileOrFullDiskFailsAndLeavesNoFile)
@@ -279,4 +334,111 @@ TEST_F(CaptureRunTest, OtherSizesShowTheSamePictureScaled)
             }
         }
     }
+}
+
+// The program reads its media after opening what it writes: an output that is
+// one of them (by a link, a hard link or its own name) would be destroyed
+// before it is read, so it is refused and left whole.
+TEST_F(CaptureRunTest, OutputThatIsAMediaFileIsRefusedAndLeftWhole)
+{
+    WriteSoundtrack(3.0, 0, 440.0);
+    const std::string soundtrack = directory + "/data/morvane.mp3";
+    const std::string before = ReadText(soundtrack);
+    fs::create_symlink("data/morvane.mp3", directory + "/linked.mp4");
+    fs::create_hard_link(soundtrack, directory + "/hard.mkv");
+    for (const std::string arguments :
+         {"--capture linked.mp4 --duration 1", "--capture hard.mkv --duration 1",
+          "--windowed --frame-log data/morvane.mp3"}) {
+        SCOPED_TRACE(arguments);
+        const CommandResult run = Quillane(arguments);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("a file the presentation reads"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadText(soundtrack), before);
+    }
+}
+
+// The container is the one the name asks for.
+TEST_F(CaptureRunTest, ContainerFollowsTheFileName)
+{
+    WriteSoundtrack(3.0, 0, 440.0);
+    const std::pair<std::string, std::string> cases[] = {{"clip.mkv", "matroska,webm"},
+                                                          {"clip.MOV", "mov,mp4,m4a,3gp,3g2,mj2"}};
+    for (const auto &[name, format] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = directory + "/" + name;
+        const CommandResult run = Quillane("--capture " + ShellQuote(path) + " --fps 10 --duration 1");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const CommandResult probe =
+            RunCommand("ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 " +
+                       ShellQuote(path));
+        EXPECT_EQ(probe.out, format + "\n");
+        EXPECT_EQ(ProbeStream(path, "v:0")["nb_read_frames"], "10");
+        EXPECT_EQ(ProbeStream(path, "a:0")["codec_name"], "aac");
+    }
+}
+
+// Frame shots into a disk that fills: no cut-off picture under a shot's
+// name, and the system's reason in the message with the file. A small
+// memory file system in a mount namespace of the run's own is a real full
+// disk; where namespaces are not allowed, a file size limit stands in.
+TEST_F(CaptureRunTest, ShotsIntoAFullDiskSayWhyAndLeaveNoBrokenPicture)
+{
+    WriteSoundtrack(3.0, 0, 440.0);
+    const std::string shots = directory + "/full";
+    fs::create_directories(shots);
+    const std::string run = ShellQuote(QUILLANE_BINARY) + " -C " + ShellQuote(directory) + " --shots " +
+                            ShellQuote(shots) + " --at 1,2,3 --fps 2";
+    const bool namespaces = RunCommand("unshare -rm true").status == 0;
+    const std::string reason = namespaces ? "No space left on device" : "File too large";
+    const CommandResult shot =
+        namespaces ? RunCommand("unshare -rm sh -c " +
+                                ShellQuote("mount -t tmpfs -o size=300k none " + ShellQuote(shots) + " && " +
+                                           "head -c 200000 /dev/zero >" + ShellQuote(shots + "/filler") +
+                                           " && " + run + "; status=$?; ls -a " + ShellQuote(shots) +
+                                           "; exit $status"))
+                   : RunCommand("ulimit -f 64; trap '' XFSZ; " + run + "; status=$?; ls -a " +
+                                ShellQuote(shots) + "; exit $status");
+    EXPECT_EQ(shot.status, 1) << shot.err;
+    EXPECT_NE(shot.err.find("cannot write " + shots + "/00"), std::string::npos) << shot.err;
+    EXPECT_NE(shot.err.find(".png: " + reason), std::string::npos) << shot.err;
+    // What the full disk held when the run ended: no shot, nothing half-written.
+    EXPECT_EQ(shot.out.find(".png"), std::string::npos) << shot.out;
+}
+
+// A soundtrack cut short is said once, even in a capture, which decodes it twice.
+TEST_F(CaptureRunTest, ShortSoundtrackIsReportedOnce)
+{
+    WriteSoundtrack(2.0, 0, 440.0);
+    const CommandResult run = Quillane("--capture " + ShellQuote(directory + "/short.mp4") +
+                                       " --fps 10 --duration 3 --size 320x240");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string said = "data/morvane.mp3: the soundtrack decodes to 2.0 s of sound, not the "
+                             "presentation's 225 s; the rest is silent";
+    const size_t first = run.err.find(said);
+    EXPECT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(said, first + 1), std::string::npos) << run.err;
+}
+
+// A folder without media: each missing file is named once, though the media
+// set loads two of them twice.
+TEST_F(CaptureRunTest, EmptyMediaFolderNamesEachFileOnce)
+{
+    const std::string empty = directory + "/empty";
+    fs::create_directories(empty + "/data");
+    const CommandResult run =
+        RunCommand(ShellQuote(QUILLANE_BINARY) + " -C " + ShellQuote(empty) + " --shots shots --at 0");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::error_code error;
+    int files = 0;
+    for (const auto &entry : fs::directory_iterator(QUILLANE_DATA_DIR, error)) {
+        const std::string name = "data/" + entry.path().filename().string() + ":";
+        if (name == "data/morvane.mp3:")
+            continue; // the soundtrack's messages have their own caption
+        SCOPED_TRACE(name);
+        const size_t first = run.err.find(name);
+        EXPECT_NE(first, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(name, first + 1), std::string::npos) << run.err;
+        ++files;
+    }
+    EXPECT_EQ(files, 35);
 }

@@ -195,17 +195,26 @@ TEST_F(VideoWriterTest, UnwritablePlacesAreClearErrors)
     EXPECT_TRUE(std::filesystem::is_directory(directory));
 }
 
-TEST_F(VideoWriterTest, UnfinishedOrFailedFilesAreRemoved)
+TEST_F(VideoWriterTest, UnfinishedOrFailedFilesLeaveNothingBehind)
 {
+    // Every name in the directory: while writing, only the temporary file.
+    const auto names = [this] {
+        std::vector<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(directory))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
     const uint8_t grey[3] = {90, 90, 90};
     const std::vector<uint8_t> frame = TwoToneFrame(grey, grey);
     const VideoSettings dropped = Settings("dropped.mp4", 10, 1);
     {
         VideoWriter writer(dropped);
         ASSERT_TRUE(writer.WriteFrame(frame.data()));
-        EXPECT_TRUE(std::filesystem::exists(dropped.path));
+        const std::vector<std::string> writing = names();
+        ASSERT_EQ(writing.size(), 1u);
+        EXPECT_EQ(writing[0].rfind("dropped.mp4.partial-", 0), 0u) << writing[0];
     }
-    EXPECT_FALSE(std::filesystem::exists(dropped.path));
+    EXPECT_TRUE(names().empty());
 
     const VideoSettings abandoned = Settings("abandoned.mp4", 10, 1);
     VideoWriter writer(abandoned);
@@ -214,7 +223,7 @@ TEST_F(VideoWriterTest, UnfinishedOrFailedFilesAreRemoved)
     EXPECT_FALSE(writer.WriteFrame(frame.data()));
     EXPECT_FALSE(writer.Finish());
     EXPECT_EQ(writer.Error(), "the picture went wrong");
-    EXPECT_FALSE(std::filesystem::exists(abandoned.path));
+    EXPECT_TRUE(names().empty());
 }
 
 // The capture sink hands frames to the encoder thread: read straight into a

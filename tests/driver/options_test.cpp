@@ -51,6 +51,9 @@ TEST(Options, BadArgumentsAreRefused)
         {"--shots", "out", "--at", "5", "--fps", "0"},
         {"--shots", "out", "--at", "5", "--fps", "60/0"},
         {"--shots", "out", "--at", "5", "--fps", "sixty"},
+        {"--shots", "out", "--at", "5", "--fps", "1000000"}, // more frames than anything shows
+        {"--shots", "out", "--at", "5", "--fps", "1001"},
+        {"--shots", "out", "--at", "5", "--fps", "2001/2"},
         {"--no-such-option"},
         {"--render-size", "800"},
         {"--render-size", "0x0"},
@@ -63,6 +66,14 @@ TEST(Options, BadArgumentsAreRefused)
     for (const auto &args : cases) {
         Options options;
         EXPECT_EQ(Parse(args, options), ParseResult::ExitFailure) << args.back();
+    }
+}
+
+TEST(Options, FrameRatesUpToAThousandAreTaken)
+{
+    for (const char *rate : {"1000", "2000/2", "1/1000", "60000/1001"}) {
+        Options options;
+        EXPECT_EQ(Parse({"--shots", "out", "--at", "5", "--fps", rate}, options), ParseResult::Run) << rate;
     }
 }
 
