@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 namespace {
 // data/morvane.mp3 when run where the media is; otherwise a 225 s stand-in of
 // drifting tones and noise, made once.
-const std::string &Soundtrack()
+const std::string &SoundtrackFile()
 {
     static const std::string path = [] {
         if (std::filesystem::exists("data/morvane.mp3"))
@@ -70,20 +71,18 @@ BENCHMARK(BM_SpectrumAnalyse);
 void BM_SoundGetFFTFixedStep(benchmark::State &state)
 {
     FixedStepClock clock(60, 1);
-    SoundUseFixedStepClock(&clock);
-    SoundInit(nullptr);
-    SoundLoad(Soundtrack().c_str());
-    SoundPlay(0.0);
-    SoundWaitUntilDecoded();
+    Soundtrack sound(&clock);
+    sound.SoundInit(nullptr);
+    sound.SoundLoad(SoundtrackFile().c_str());
+    sound.SoundPlay(0.0);
+    sound.WaitUntilDecoded();
     float out[1024];
     int64_t pass = 0;
     for (auto _ : state) {
         clock.SetPass(pass);
         pass = (pass + 1) % (200 * 60);
-        benchmark::DoNotOptimize(SoundGetFFT(out));
+        benchmark::DoNotOptimize(sound.SoundGetFFT(out));
     }
-    SoundShutdown();
-    SoundUseFixedStepClock(nullptr);
 }
 BENCHMARK(BM_SoundGetFFTFixedStep);
 
@@ -91,16 +90,16 @@ BENCHMARK(BM_SoundGetFFTFixedStep);
 void BM_SoundGetFFTLive(benchmark::State &state)
 {
     UseDummyAudio();
-    SoundInit(nullptr);
-    SoundLoad(Soundtrack().c_str());
-    SoundWaitUntilDecoded();
-    SoundPlay(30.0);
+    Soundtrack sound;
+    sound.SoundInit(nullptr);
+    sound.SoundLoad(SoundtrackFile().c_str());
+    sound.WaitUntilDecoded();
+    sound.SoundPlay(30.0);
     float out[1024];
-    while (SoundGetFFT(out) == kSoundRequestFailed) {
+    while (sound.SoundGetFFT(out) == kSoundRequestFailed) {
     } // until the first callback has run
     for (auto _ : state)
-        benchmark::DoNotOptimize(SoundGetFFT(out));
-    SoundShutdown();
+        benchmark::DoNotOptimize(sound.SoundGetFFT(out));
 }
 BENCHMARK(BM_SoundGetFFTLive);
 
@@ -110,15 +109,16 @@ BENCHMARK(BM_SoundGetFFTLive);
 void BM_SoundStartUp(benchmark::State &state)
 {
     UseDummyAudio();
-    Soundtrack();
+    SoundtrackFile();
     float out[1024];
     for (auto _ : state) {
-        SoundInit(nullptr);
-        SoundLoad(Soundtrack().c_str());
-        SoundPlay(0.0);
-        benchmark::DoNotOptimize(SoundGetFFT(out));
+        auto sound = std::make_unique<Soundtrack>();
+        sound->SoundInit(nullptr);
+        sound->SoundLoad(SoundtrackFile().c_str());
+        sound->SoundPlay(0.0);
+        benchmark::DoNotOptimize(sound->SoundGetFFT(out));
         state.PauseTiming();
-        SoundShutdown();
+        sound.reset();
         state.ResumeTiming();
     }
 }
@@ -127,30 +127,29 @@ BENCHMARK(BM_SoundStartUp)->Unit(benchmark::kMillisecond);
 // The same in a fixed-step run, whose first request waits for the frames it needs.
 void BM_SoundStartUpFixedStep(benchmark::State &state)
 {
-    Soundtrack();
+    SoundtrackFile();
     FixedStepClock clock(60, 1);
-    SoundUseFixedStepClock(&clock);
     float out[1024];
     for (auto _ : state) {
-        SoundInit(nullptr);
-        SoundLoad(Soundtrack().c_str());
-        SoundPlay(0.0);
-        benchmark::DoNotOptimize(SoundGetFFT(out));
+        auto sound = std::make_unique<Soundtrack>(&clock);
+        sound->SoundInit(nullptr);
+        sound->SoundLoad(SoundtrackFile().c_str());
+        sound->SoundPlay(0.0);
+        benchmark::DoNotOptimize(sound->SoundGetFFT(out));
         state.PauseTiming();
-        SoundShutdown();
+        sound.reset();
         state.ResumeTiming();
     }
-    SoundUseFixedStepClock(nullptr);
 }
 BENCHMARK(BM_SoundStartUpFixedStep)->Unit(benchmark::kMillisecond);
 
 // The alternative start-up: decode the whole soundtrack before playing.
 void BM_DecodeWholeSoundtrack(benchmark::State &state)
 {
-    Soundtrack();
+    SoundtrackFile();
     std::vector<int16_t> pcm;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DecodeMp3File(Soundtrack().c_str(), pcm));
+        benchmark::DoNotOptimize(DecodeMp3File(SoundtrackFile().c_str(), pcm));
         state.counters["seconds"] = static_cast<double>(pcm.size()) / 2.0 / 44100.0;
     }
 }

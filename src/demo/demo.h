@@ -4,6 +4,7 @@
 #include "platform/timer.h"
 
 struct Resources; // the media set: textures, meshes, the warp image, the slime arrays
+class Soundtrack; // what plays, and what is heard when
 
 // Everything the presentation carries from frame to frame, in one place.
 // Scene routines take it and reach into it; nothing else keeps state.
@@ -11,6 +12,7 @@ struct Demo {
     GLWindow &window;
     Timer &timer;
     Resources *resources = nullptr;
+    Soundtrack *soundtrack = nullptr;
     // The soundtrack's magnitude spectrum; the scenes read entries 4, 7, 25, 30.
     // Never cleared: a scene that reads without fetching sees the last fetch.
     float spectrum[1024] = {};

@@ -37,7 +37,7 @@ void FrameLog::Note(const Demo &demo)
     // window that reads once more after presenting, a hair later.
     const double t = static_cast<double>(timer.counter) * static_cast<double>(timer.scale) - timer.start;
     int64_t heard = -1;
-    if (!SoundHeardFrame(heard))
+    if (!demo.soundtrack || !demo.soundtrack->HeardFrame(heard))
         heard = -1;
     // The clock follows the sound, so its reading at `now` is noted apart
     // from the monotonic time: together they place every instant of the picture.

@@ -174,6 +174,17 @@ bool GLWindow::Update()
     return true;
 }
 
+void GLWindow::PlayMusic(const char *path, float offsetSeconds)
+{
+    if (soundtrack)
+        soundtrack->PlayMusic(window, path, offsetSeconds);
+}
+
+uint32_t GLWindow::GetSpectrum(float *out)
+{
+    return soundtrack ? soundtrack->GetSpectrum(out) : kNoSpectrum;
+}
+
 GLWindow::~GLWindow()
 {
     Destroy();

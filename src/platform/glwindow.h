@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/picture.h"
+#include "platform/soundtrack_player.h"
 
 struct SDL_Window;
 class PictureScaler;
@@ -57,9 +58,11 @@ class GLWindow {
     bool Update();
     void Destroy();
 
-    // The soundtrack operations live with the sound module.
+    // The soundtrack operations, passed to the presentation's soundtrack (set
+    // with SetSoundtrack). Without one nothing plays and no spectrum is had.
     void PlayMusic(const char *path, float offsetSeconds);
     uint32_t GetSpectrum(float *out);
+    void SetSoundtrack(SoundtrackPlayer *player) { soundtrack = player; }
 
     // Makes this window's context and picture area current (a program with
     // several windows, such as a benchmark, switches between them).
@@ -79,6 +82,7 @@ class GLWindow {
     void PresentFrame();
 
     FrameSink *frameSink = nullptr;
+    SoundtrackPlayer *soundtrack = nullptr;
     std::unique_ptr<PictureScaler> scaler; // only while the scenes render at a smaller size
     PictureArea picture;
     int width = 0; // the design size the scenes draw for

@@ -1,8 +1,5 @@
 #include "presentation/main_loop.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include "demo/demo.h"
 #include "demo/render_state.h"
 #include "demo/resources.h"
@@ -38,25 +35,29 @@ int RunPresentation(const PresentationConfig &config)
     Resources resources;
     SetGlobalRenderState();
 
-    if (config.fixedStep)
-        SoundUseFixedStepClock(config.fixedStep);
+    // A fixed-step run hears the soundtrack at its clock's time, aloud nowhere.
+    Soundtrack soundtrack(config.fixedStep);
+    window.SetSoundtrack(&soundtrack);
     window.PlayMusic(kSoundtrackPath, 0.0f);
     // The sound reaches the ear a device latency after playback starts: the
     // clock's zero waits for it, so that the picture starts with the sound.
-    SoundWaitUntilHeard();
+    soundtrack.WaitUntilHeard();
 
     // Time 0 is the start of playback: all loading happened before this.
     // Live play keeps time with the sound heard.
     MonotonicClock monotonic;
-    SoundFollowingClock soundClock(monotonic, SoundDeviceHeardFrame, SoundStartFrame(), kPcmRate);
+    SoundFollowingClock soundClock(
+        monotonic, [&soundtrack](int64_t &frame) { return soundtrack.DeviceHeardFrame(frame); },
+        soundtrack.StartFrame(), kPcmRate);
     ClockSource &clock = config.fixedStep ? static_cast<ClockSource &>(*config.fixedStep) : soundClock;
     // What the scenes hear is then read from that clock: smooth, where the
     // device's own reading moves in the server's steps.
     if (!config.fixedStep)
-        SoundUseHeardClock([&soundClock] { return soundClock.SoundFrame(); });
+        soundtrack.HearFrom([&soundClock] { return soundClock.SoundFrame(); });
     Timer timer(clock);
 
     Demo demo{window, timer};
+    demo.soundtrack = &soundtrack;
     demo.resources = &resources;
     demo.heldTime = 0.0f;
     demo.stepAngle = 0.0f;
@@ -69,7 +70,6 @@ int RunPresentation(const PresentationConfig &config)
                 config.fixedStep, kTimeline, config.afterPass);
 
     window.SetFrameSink(nullptr);
-    SoundUseHeardClock(nullptr);
-    SoundUseFixedStepClock(nullptr);
+    window.SetSoundtrack(nullptr);
     return 0;
 }

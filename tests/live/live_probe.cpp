@@ -56,11 +56,11 @@ int BurstTrack(const std::string &path)
 // tells the sound path's own behaviour apart from the renderer's load.
 int Play(const std::string &path, double seconds)
 {
-    SoundInit(nullptr);
-    SoundLoad(path.c_str());
-    SoundPlay(0.0);
+    Soundtrack sound;
+    sound.SoundInit(nullptr);
+    sound.SoundLoad(path.c_str());
+    sound.SoundPlay(0.0);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    SoundShutdown();
     return 0;
 }
 

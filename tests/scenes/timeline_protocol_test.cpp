@@ -6,16 +6,16 @@
 
 #include "presentation/timeline.h"
 #include "scene_fixture.h"
-#include "sound/soundtrack.h"
 
 namespace {
-// Answers every spectrum request with values of its own, different each call,
-// and counts the requests.
-class ScriptedSpectrum final : public SpectrumSource {
+// The window's soundtrack while it lives: answers every spectrum request with
+// values of its own, different each call, and counts the requests.
+class ScriptedSpectrum final : public SoundtrackPlayer {
   public:
-    ScriptedSpectrum() { SoundUseSpectrumSource(this); }
-    ~ScriptedSpectrum() override { SoundUseSpectrumSource(nullptr); }
-    uint32_t Fill(float *out) override
+    explicit ScriptedSpectrum(GLWindow &played) : window(played) { window.SetSoundtrack(this); }
+    ~ScriptedSpectrum() override { window.SetSoundtrack(nullptr); }
+    void PlayMusic(SDL_Window *, const char *, float) override {}
+    uint32_t GetSpectrum(float *out) override
     {
         ++calls;
         for (int k = 0; k < 512; ++k)
@@ -24,6 +24,9 @@ class ScriptedSpectrum final : public SpectrumSource {
     }
     static float Value(int call, int entry) { return static_cast<float>(call) * 0.01f + entry * 1e-5f; }
     int calls = 0;
+
+  private:
+    GLWindow &window;
 };
 } // namespace
 
@@ -76,7 +79,7 @@ TEST_F(TimelineProtocolTest, ThePassAtTheEndPresentsNothing)
 
 TEST_F(TimelineProtocolTest, OnlyTheOpeningGreetingsAndSpikeWindowsFetchTheSpectrum)
 {
-    ScriptedSpectrum source;
+    ScriptedSpectrum source(demo->window);
     // OpeningScene, OpeningSpinScene, GreetingsScene, SpikeScene. The greetings
     // quadrants read entry 7 as the last fetch left it.
     const std::set<int> fetching = {0, 1, 12, 14};

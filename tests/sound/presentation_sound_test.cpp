@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/glwindow.h"
 #include "presentation/main_loop.h"
-#include "sound/soundtrack.h"
 #include "support/offscreen_gl.h"
 
 namespace {
@@ -61,7 +60,6 @@ PresentationRun RunFixedStep(bool toneAudible, int frames)
                 run.messages.push_back(m);
     }
     std::filesystem::current_path(home);
-    SoundShutdown();
     return run;
 }
 } // namespace

@@ -52,15 +52,8 @@ size_t DropLeadingSilentBuffers(std::vector<int16_t> &played)
     return start;
 }
 
-// Every test leaves the module as a fresh process finds it.
 class SoundtrackTest : public ::testing::Test {
   protected:
-    void TearDown() override
-    {
-        SoundShutdown();
-        SoundUseFixedStepClock(nullptr);
-    }
-
     // One second of each tone in turn (bin centres), full scale unless told.
     std::string ToneFile(const std::string &name, std::initializer_list<int> bins, double amplitude = 0.98,
                          bool leftOnly = false)
@@ -77,13 +70,13 @@ class SoundtrackTest : public ::testing::Test {
     // that played `path` from `offset`.
     Spectrum FixedStepSpectrum(const std::string &path, double offset, int64_t pass)
     {
-        SoundUseFixedStepClock(&clock);
-        SoundInit(nullptr);
-        SoundLoad(path.c_str());
-        SoundPlay(offset);
+        Soundtrack sound(&clock);
+        sound.SoundInit(nullptr);
+        sound.SoundLoad(path.c_str());
+        sound.SoundPlay(offset);
         clock.SetPass(pass);
         Spectrum spectrum;
-        EXPECT_EQ(SoundGetFFT(spectrum.bins), 4096u);
+        EXPECT_EQ(sound.SoundGetFFT(spectrum.bins), 4096u);
         return spectrum;
     }
 
@@ -107,7 +100,6 @@ TEST_F(SoundtrackTest, BinCentreSineReadsAboutOneAtItsBinAndNothingFarFromIt)
         }
         for (int k = 512; k < 1024; ++k)
             ASSERT_EQ(s.bins[k], kUntouched) << "entry " << k << " was written";
-        SoundShutdown();
     }
 }
 
@@ -116,7 +108,6 @@ TEST_F(SoundtrackTest, SilenceReadsZeroAndALeftOnlyToneReadsHalf)
     const Spectrum silent = FixedStepSpectrum(ToneFile("silence.mp3", {0}, 0.0), 0.0, 5);
     for (int k = 0; k < 512; ++k)
         ASSERT_NEAR(silent.bins[k], 0.0f, 1e-4f) << "bin " << k;
-    SoundShutdown();
 
     const Spectrum left = FixedStepSpectrum(ToneFile("left.mp3", {25}, 0.98, true), 0.0, 5);
     EXPECT_NEAR(left.bins[25], 0.5f, 0.03f);
@@ -141,7 +132,6 @@ TEST_F(SoundtrackTest, FixedStepSpectrumFollowsTheClockFromTheStartOffset)
         const Spectrum s = FixedStepSpectrum(path, c.offset, c.pass);
         EXPECT_NEAR(s.bins[c.loud], 1.0f, 0.05f);
         EXPECT_LT(s.bins[c.quiet], 0.01f);
-        SoundShutdown();
     }
 }
 
@@ -151,15 +141,14 @@ TEST_F(SoundtrackTest, FixedStepSpectrumIsReadyAtOnceAndTheSameEveryRun)
     Spectrum first[3], second[3];
     const int64_t passes[3] = {0, 11, 19};
     for (Spectrum *run : {first, second}) {
-        SoundUseFixedStepClock(&clock);
-        SoundInit(nullptr);
-        SoundLoad(path.c_str()); // no waiting for the decoder: the request must wait itself
-        SoundPlay(0.0);
+        Soundtrack sound(&clock);
+        sound.SoundInit(nullptr);
+        sound.SoundLoad(path.c_str()); // no waiting for the decoder: the request must wait itself
+        sound.SoundPlay(0.0);
         for (int i = 0; i < 3; ++i) {
             clock.SetPass(passes[i]);
-            ASSERT_EQ(SoundGetFFT(run[i].bins), 4096u);
+            ASSERT_EQ(sound.SoundGetFFT(run[i].bins), 4096u);
         }
-        SoundShutdown();
     }
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(
@@ -209,15 +198,17 @@ TEST_F(SoundtrackTest, PlaybackFromAnOffsetIsTheDecodedAudioFromThatFrame)
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     MessageRecorder recorder;
-    // Loaded and decoded before the device opens: a paused device writes
-    // silence, and the disk driver writes it as fast as it can.
-    SoundLoad(path.c_str());
-    SoundWaitUntilDecoded();
-    SoundInit(nullptr);
-    SoundPlay(10.5000001); // byte 1852200.0176: frame 463050
     const size_t expectedFrames = decoded.size() / 2 - 463050;
-    WaitForDiskAudio(output, expectedFrames + 16384);
-    SoundShutdown();
+    {
+        // Loaded and decoded before the device opens: a paused device writes
+        // silence, and the disk driver writes it as fast as it can.
+        Soundtrack sound;
+        sound.SoundLoad(path.c_str());
+        sound.WaitUntilDecoded();
+        sound.SoundInit(nullptr);
+        sound.SoundPlay(10.5000001); // byte 1852200.0176: frame 463050
+        WaitForDiskAudio(output, expectedFrames + 16384);
+    }
     EXPECT_TRUE(recorder.messages.empty());
 
     std::vector<int16_t> played = ReadPcmFile(output);
@@ -251,12 +242,14 @@ TEST_F(SoundtrackTest, PlaybackStartsWithTheFirstFramesWhileDecodingHasJustBegun
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     MessageRecorder recorder;
-    SoundInit(nullptr);
-    SoundLoad(path.c_str()); // as the program does: no wait between loading and playing
-    SoundPlay(0.0);
     const size_t checkedFrames = 44100;
-    WaitForDiskAudio(output, checkedFrames + 16384 * 4);
-    SoundShutdown();
+    {
+        Soundtrack sound;
+        sound.SoundInit(nullptr);
+        sound.SoundLoad(path.c_str()); // as the program does: no wait between loading and playing
+        sound.SoundPlay(0.0);
+        WaitForDiskAudio(output, checkedFrames + 16384 * 4);
+    }
     EXPECT_TRUE(recorder.messages.empty());
 
     std::vector<int16_t> played = ReadPcmFile(output);
@@ -274,20 +267,21 @@ TEST_F(SoundtrackTest, LiveSpectrumFollowsPlaybackInRealTime)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const std::string path = ToneFile("change.mp3", {7, 30});
     MessageRecorder recorder;
-    SoundInit(nullptr);
-    SoundLoad(path.c_str());
+    Soundtrack sound;
+    sound.SoundInit(nullptr);
+    sound.SoundLoad(path.c_str());
     Spectrum before;
-    EXPECT_EQ(SoundGetFFT(before.bins), kSoundRequestFailed);
+    EXPECT_EQ(sound.SoundGetFFT(before.bins), kSoundRequestFailed);
     EXPECT_TRUE(before.Untouched()) << "nothing plays yet";
 
     const auto start = std::chrono::steady_clock::now();
-    SoundPlay(0.5); // the tone changes half a second in
+    sound.SoundPlay(0.5); // the tone changes half a second in
     double heardOld = -1.0, heardNew = -1.0;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5) && heardNew < 0.0) {
         Spectrum s;
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (SoundGetFFT(s.bins) == 4096u) {
+        if (sound.SoundGetFFT(s.bins) == 4096u) {
             if (heardOld < 0.0 && s.bins[7] > 0.9f && s.bins[30] < 0.01f)
                 heardOld = elapsed;
             if (s.bins[30] > 0.9f && s.bins[7] < 0.01f)
@@ -325,12 +319,13 @@ TEST_F(SoundtrackTest, FailuresShowTheirMessagesInOrderAndTheSpectrumStaysUntouc
         SCOPED_TRACE(c.driver + (" " + c.path));
         setenv("SDL_AUDIODRIVER", c.driver, 1);
         MessageRecorder recorder;
-        SoundInit(nullptr);
-        SoundLoad(c.path.c_str());
-        SoundPlay(0.0);
+        Soundtrack sound;
+        sound.SoundInit(nullptr);
+        sound.SoundLoad(c.path.c_str());
+        sound.SoundPlay(0.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Spectrum s;
-        EXPECT_EQ(SoundGetFFT(s.bins), kSoundRequestFailed);
+        EXPECT_EQ(sound.SoundGetFFT(s.bins), kSoundRequestFailed);
         EXPECT_TRUE(s.Untouched());
         std::vector<std::string> texts;
         for (const auto &m : recorder.messages) {
@@ -338,7 +333,6 @@ TEST_F(SoundtrackTest, FailuresShowTheirMessagesInOrderAndTheSpectrumStaysUntouc
             EXPECT_EQ(m.caption, "BASS");
         }
         EXPECT_EQ(texts, c.messages);
-        SoundShutdown();
     }
 }
 
@@ -359,15 +353,14 @@ TEST_F(SoundtrackTest, SoundtrackShorterThanThePresentationIsReported)
                                 "the rest is silent\n"},
         {wholeFile, ""},
     };
-    SoundUseFixedStepClock(&clock);
     for (const auto &c : cases) {
         testing::internal::CaptureStderr();
-        SoundInit(nullptr);
-        SoundLoad(c.path.c_str());
-        SoundPlay(0.0);
-        SoundWaitUntilDecoded();
+        Soundtrack sound(&clock);
+        sound.SoundInit(nullptr);
+        sound.SoundLoad(c.path.c_str());
+        sound.SoundPlay(0.0);
+        sound.WaitUntilDecoded();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
-        SoundShutdown();
     }
 }
 
