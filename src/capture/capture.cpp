@@ -69,6 +69,7 @@ int RunCapture(const CaptureRequest &request)
     config.fullScreen = false;
     config.fixedStep = &clock;
     config.frameSink = &sink;
+    config.windowSize.offscreen = true;
     config.windowSize.width = request.width;
     config.windowSize.height = request.height;
     config.windowSize.alphaChannel = true; // the sink reads 32-bit words: see WindowSize

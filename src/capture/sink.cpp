@@ -1,7 +1,7 @@
 #include "capture/sink.h"
 
 #include <chrono>
-#include <cstring>
+#include <string>
 
 #include "capture/signals.h"
 #include "capture/writer.h"
@@ -46,47 +46,12 @@ bool CaptureSink::AcquireBuffer(size_t &slot)
     return true;
 }
 
-void CaptureSink::Release(size_t slot)
-{
-    {
-        std::lock_guard lock(mutex);
-        freeBuffers.push_back(slot);
-    }
-    changed.notify_all();
-}
-
-uint8_t *CaptureSink::FrameBuffer(int width, int height)
+bool CaptureSink::TakeFrame(int width, int height)
 {
     const double entered = Now();
     if (lastMark >= 0.0)
         renderSeconds += entered - lastMark;
-    if (holding) {
-        Release(held);
-        holding = false;
-    }
-    size_t slot = 0;
-    const bool got = AcquireBuffer(slot);
-    lastMark = Now();
-    waitSeconds += lastMark - entered;
-    if (!got)
-        return nullptr; // TakeFrame tells the window the run is over
-    buffers[slot].resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    held = slot;
-    holding = true;
-    return buffers[slot].data();
-}
-
-bool CaptureSink::TakeFrame(const uint8_t *pixels, int width, int height)
-{
-    const double entered = Now();
-    if (lastMark >= 0.0)
-        renderSeconds += entered - lastMark; // reading the frame back is the GL's work too
-    const bool inHand = holding && pixels == buffers[held].data();
     const auto end = [&](Stop why) {
-        if (holding) {
-            Release(held);
-            holding = false;
-        }
         stop = why;
         lastMark = Now();
         return false;
@@ -100,20 +65,15 @@ bool CaptureSink::TakeFrame(const uint8_t *pixels, int width, int height)
                     std::to_string(writer.Width()) + "x" + std::to_string(writer.Height()) + " asked for";
         return end(Stop::Failed);
     }
-    size_t slot = held;
-    if (inHand) {
-        holding = false;
-    } else {
-        // Read into the window's own memory: copy it into a buffer of the queue.
-        if (holding) {
-            Release(held);
-            holding = false;
-        }
-        if (!AcquireBuffer(slot))
-            return end(Stop::Failed);
-        const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-        buffers[slot].assign(pixels, pixels + bytes);
-    }
+    size_t slot = 0;
+    const bool got = AcquireBuffer(slot);
+    const double acquired = Now();
+    waitSeconds += acquired - entered;
+    if (!got)
+        return end(Stop::Failed);
+    buffers[slot].resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    ReadFrame(width, height, PixelLayout::Bgra, buffers[slot].data());
+    renderSeconds += Now() - acquired; // reading the frame back is the GL's work too
     {
         std::lock_guard lock(mutex);
         readyFrames.push_back(slot);

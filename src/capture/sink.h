@@ -14,7 +14,8 @@
 class VideoWriter;
 
 // Hands the rendered frames to a VideoWriter on an encoder thread of its own,
-// through a small fixed set of frame buffers that the GL reads into directly:
+// through a small fixed set of frame buffers that the GL reads into directly
+// (in the rasteriser's own layout, so reading is a plain copy):
 // rendering and encoding overlap, and rendering waits only when the encoder
 // is a whole queue behind (the queue is deep enough to carry the encoder
 // through the renderer's busiest stretches). Ends the run after the frame
@@ -33,11 +34,9 @@ class CaptureSink final : public FrameSink {
     CaptureSink(const CaptureSink &) = delete;
     CaptureSink &operator=(const CaptureSink &) = delete;
 
-    // The rasteriser's own layout: read back without conversion.
-    PixelLayout Layout() const override { return PixelLayout::Bgra; }
-    // A free buffer of the queue (waiting for one if need be).
-    uint8_t *FrameBuffer(int width, int height) override;
-    bool TakeFrame(const uint8_t *pixels, int width, int height) override;
+    // Reads the frame into a free buffer of the queue (waiting for one if
+    // need be) and queues it for the encoder.
+    bool TakeFrame(int width, int height) override;
 
     // Waits for the encoder and completes the file. False when anything failed
     // (the writer's message says what).
@@ -57,7 +56,6 @@ class CaptureSink final : public FrameSink {
     void EncoderLoop();
     // A free buffer, waiting for one; false when the writer failed.
     bool AcquireBuffer(size_t &slot);
-    void Release(size_t slot);
 
     VideoWriter &writer;
     int64_t limit;
@@ -78,6 +76,4 @@ class CaptureSink final : public FrameSink {
     bool finished = false;
     std::string sizeError;
     double lastMark = -1.0; // when the main thread last left the sink
-    bool holding = false;   // a buffer handed out by FrameBuffer and not yet taken
-    size_t held = 0;
 };

@@ -1,4 +1,3 @@
-#include <SDL.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,7 +82,7 @@ int main(int argc, char **argv)
 
     if (offscreenRun) {
         // Offscreen: no display, no sound card, and never a box.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        size.offscreen = true;
         if (!options.shotsDirectory.empty()) {
             // Every frame from 0 is rendered: a late shot takes a while, so it shows how far it is.
             CaptureProgress progress(

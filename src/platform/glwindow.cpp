@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <GL/glext.h>
 
 #include <cstdlib>
 
@@ -13,6 +12,8 @@
 
 namespace {
 constexpr const char *kCaption = "GLWindow::GLWindow";
+// SDL_Quit is registered to run at exit once, by the first window.
+bool quitAtExit = false;
 
 // The pixel format: double-buffered RGBA with a 16-bit depth and 8-bit stencil,
 // and an alpha channel when asked for.
@@ -34,103 +35,133 @@ bool RequestPixelFormat(int bits, bool alphaChannel)
 GLWindow::GLWindow(int w, int h, int bits, bool fullScreen, const char *windowTitle, WindowSize size)
     : title(windowTitle), width(w), height(h)
 {
-    const bool desktop = fullScreen && size.desktop;
-    int drawableWidth = size.width > 0 ? size.width : width;
-    int drawableHeight = size.height > 0 ? size.height : height;
+    // Each step shows its own message and ends construction when it fails;
+    // nothing done before is undone, and the presentation runs on regardless.
+    Drawable drawable{size.width > 0 ? size.width : width, size.height > 0 ? size.height : height};
+    ready = StartVideo(size.offscreen) && ChooseDisplayMode(fullScreen, size.desktop, bits, drawable) &&
+            OpenWindow(fullScreen, size.desktop, bits, size.alphaChannel, drawable) &&
+            SwitchToFullScreen(fullScreen, size.desktop) && CreateContext();
+    if (ready)
+        SetUpPicture(size, drawable);
+}
 
+bool GLWindow::StartVideo(bool offscreen)
+{
+    // Frame shots and captures draw where no display is, and open no window anyone sees.
+    // Over the environment's SDL_VIDEODRIVER too: a user's choice of display
+    // driver is for play, not for these.
+    if (offscreen)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         ShowMessage("Unable to register window class", kCaption);
-        return;
+        return false;
     }
     videoStarted = true;
     // Every way out gives the display its mode back, the process's exit too:
     // the JPEG library's fatal error ends the process from inside loading,
     // past every destructor. SDL_Quit closes what is still open; after a
     // regular shutdown there is nothing left for it to do.
-    static const bool quitAtExit = std::atexit(SDL_Quit) == 0;
-    (void)quitAtExit;
+    if (!quitAtExit)
+        quitAtExit = std::atexit(SDL_Quit) == 0;
+    return true;
+}
 
-    SDL_DisplayMode mode{};
-    if (fullScreen) {
-        if (SDL_GetCurrentDisplayMode(0, &mode) != 0) {
-            ShowMessage("Unable to get displaysettings", "Error");
-            return;
-        }
-        if (desktop) {
-            drawableWidth = mode.w;
-            drawableHeight = mode.h;
-        }
-        mode.w = drawableWidth;
-        mode.h = drawableHeight;
-        mode.format = bits >= 24 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+bool GLWindow::ChooseDisplayMode(bool fullScreen, bool desktop, int bits, Drawable &drawable)
+{
+    if (!fullScreen)
+        return true;
+    if (SDL_GetCurrentDisplayMode(0, &displayMode) != 0) {
+        ShowMessage("Unable to get displaysettings", "Error");
+        return false;
     }
+    if (desktop) {
+        drawable.width = displayMode.w;
+        drawable.height = displayMode.h;
+    }
+    displayMode.w = drawable.width;
+    displayMode.h = drawable.height;
+    displayMode.format = bits >= 24 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+    return true;
+}
 
-    if (!RequestPixelFormat(bits, size.alphaChannel)) {
+bool GLWindow::OpenWindow(bool fullScreen, bool desktop, int bits, bool alphaChannel, const Drawable &drawable)
+{
+    if (!RequestPixelFormat(bits, alphaChannel)) {
         ShowMessage("Unable to find a suitable pixelformat", kCaption);
-        return;
+        return false;
     }
-
     const Uint32 fullScreenFlag =
         desktop ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{SDL_WINDOW_FULLSCREEN};
     const Uint32 flags = SDL_WINDOW_OPENGL | (fullScreen ? fullScreenFlag : Uint32{0});
-    window = SDL_CreateWindow(title, 0, 0, drawableWidth, drawableHeight, flags | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow(title, 0, 0, drawable.width, drawable.height, flags | SDL_WINDOW_HIDDEN);
     if (!window) {
         // The window system gives a GL window only with a pixel format it
         // supports. If a plain window can be made, that is what failed.
-        window = SDL_CreateWindow(title, 0, 0, drawableWidth, drawableHeight, SDL_WINDOW_HIDDEN);
+        window = SDL_CreateWindow(title, 0, 0, drawable.width, drawable.height, SDL_WINDOW_HIDDEN);
         if (!window)
-            return; // silent, as a failed window creation always was
+            return false; // silent, as a failed window creation always was
         SetMessageOwner(window);
         ShowMessage("Unable to set pixel format", kCaption);
-        return;
+        return false;
     }
     SetMessageOwner(window);
+    return true;
+}
 
-    if (desktop) {
+bool GLWindow::SwitchToFullScreen(bool fullScreen, bool desktop)
+{
+    if (desktop && fullScreen) {
         // The desktop keeps its mode; the window just covers it.
         if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             ShowMessage("Unable to switch to fullscreen", kCaption);
-            return;
+            return false;
         }
         SDL_ShowCursor(SDL_DISABLE);
     } else if (fullScreen) {
         SDL_DisplayMode closest{};
-        if (!SDL_GetClosestDisplayMode(0, &mode, &closest) ||
+        if (!SDL_GetClosestDisplayMode(0, &displayMode, &closest) ||
             SDL_SetWindowDisplayMode(window, &closest) != 0 ||
             SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
             ShowMessage("Unable to switch to fullscreen", kCaption);
-            return;
+            return false;
         }
         SDL_ShowCursor(SDL_DISABLE);
     }
+    return true;
+}
 
+bool GLWindow::CreateContext()
+{
     context = SDL_GL_CreateContext(window);
     if (!context) {
         ShowMessage("Unable to create HRC", kCaption);
-        return;
+        return false;
     }
     if (SDL_GL_MakeCurrent(window, context) != 0) {
         ShowMessage("Unable to select HRC", kCaption);
-        return;
+        return false;
     }
-
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
+    return true;
+}
 
+void GLWindow::SetUpPicture(const WindowSize &size, Drawable drawable)
+{
     // The drawable is what the window system gave, which need not be what was asked.
     int actualWidth = 0;
     int actualHeight = 0;
     SDL_GL_GetDrawableSize(window, &actualWidth, &actualHeight);
-    if (actualWidth > 0 && actualHeight > 0) {
-        drawableWidth = actualWidth;
-        drawableHeight = actualHeight;
-    }
-    PictureArea area = FitPicture(drawableWidth, drawableHeight, size.renderWidth, size.renderHeight);
+    if (actualWidth > 0 && actualHeight > 0)
+        drawable = {actualWidth, actualHeight};
+    PictureArea area = FitPicture(drawable.width, drawable.height, size.renderWidth, size.renderHeight);
     if (area.Scaled()) {
         scaler = std::make_unique<PictureScaler>(area);
         if (!scaler->Ok()) {
             scaler.reset(); // the GL cannot hold the frame: render it at the picture's size
-            area = FitPicture(drawableWidth, drawableHeight);
+            area = FitPicture(drawable.width, drawable.height);
         }
     }
     picture = area;
@@ -203,30 +234,9 @@ void GLWindow::PresentFrame()
     else
         ClearPictureBars(); // whatever spilled past the picture (glClear ignores the viewport) goes
     glFlush();
-    if (frameSink && context) {
-        const int w = picture.drawableWidth;
-        const int h = picture.drawableHeight;
-        const bool words = frameSink->Layout() == PixelLayout::Bgra;
-        uint8_t *pixels = frameSink->FrameBuffer(w, h);
-        if (!pixels) {
-            const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * (words ? 4 : 3);
-            if (framePixelBytes != bytes) {
-                std::free(framePixels);
-                framePixels = static_cast<uint8_t *>(std::malloc(bytes));
-                framePixelBytes = framePixels ? bytes : 0;
-            }
-            pixels = framePixels;
-        }
-        if (pixels) {
-            glPixelStorei(GL_PACK_ALIGNMENT, words ? 4 : 1);
-            if (words)
-                glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
-            else
-                glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels);
-            if (!frameSink->TakeFrame(pixels, w, h))
-                quitRequested = true;
-        }
-    }
+    // The sink reads the frame from the back buffer before it is swapped away.
+    if (frameSink && context && !frameSink->TakeFrame(picture.drawableWidth, picture.drawableHeight))
+        quitRequested = true;
     if (window)
         SDL_GL_SwapWindow(window);
 }
@@ -248,9 +258,6 @@ void GLWindow::Destroy()
         SDL_DestroyWindow(window);
         window = nullptr;
     }
-    std::free(framePixels);
-    framePixels = nullptr;
-    framePixelBytes = 0;
     if (videoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted = false;

@@ -3,31 +3,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/frame_sink.h"
 #include "platform/picture.h"
 #include "platform/soundtrack_player.h"
 
-struct SDL_Window;
+#include <SDL_video.h>
+
 class PictureScaler;
-
-// How a frame's pixels are laid out for a sink; rows bottom-up and tightly
-// packed in both.
-enum class PixelLayout {
-    Rgb,  // three bytes a pixel: red, green, blue
-    Bgra, // one 32-bit word a pixel, 0xAARRGGBB: the software rasteriser's own
-          // layout, read back without conversion
-};
-
-// Receives every finished frame instead of the screen, in fixed-step runs.
-class FrameSink {
-  public:
-    virtual ~FrameSink() = default;
-    virtual PixelLayout Layout() const { return PixelLayout::Rgb; }
-    // Where to read the next frame to, so that it need not be copied again;
-    // nullptr: the window's own memory. Called before each TakeFrame.
-    virtual uint8_t *FrameBuffer(int /*width*/, int /*height*/) { return nullptr; }
-    // The frame, in Layout(). Returns false once the run should end.
-    virtual bool TakeFrame(const uint8_t *pixels, int width, int height) = 0;
-};
 
 // The drawable the picture is shown in. By default it is the design size the
 // window was asked for; another size scales the picture into it (with black
@@ -45,6 +27,8 @@ struct WindowSize {
     // pixel changes; a run that reads every frame back asks for it, since
     // then the rasteriser's 32-bit layout comes back as a plain copy.
     bool alphaChannel = false;
+    // Drawn where no display is (frame shots, captures): SDL's offscreen driver.
+    bool offscreen = false;
 };
 
 // The presentation's only window and its GL context.
@@ -54,6 +38,11 @@ class GLWindow {
     ~GLWindow();
     GLWindow(const GLWindow &) = delete;
     GLWindow &operator=(const GLWindow &) = delete;
+
+    // Every step of construction worked: the context is current and the GL
+    // state set. Otherwise a message said which step failed, and the window
+    // is what was made before it (the presentation still runs its course).
+    bool IsWindowReady() const { return ready; }
 
     bool Update();
     void Destroy();
@@ -79,6 +68,18 @@ class GLWindow {
     bool videoStarted = false;
 
   private:
+    struct Drawable {
+        int width;
+        int height;
+    };
+    // The steps of construction, in order; each false when it failed.
+    bool StartVideo(bool offscreen);
+    bool ChooseDisplayMode(bool fullScreen, bool desktop, int bits, Drawable &drawable);
+    bool OpenWindow(bool fullScreen, bool desktop, int bits, bool alphaChannel, const Drawable &drawable);
+    bool SwitchToFullScreen(bool fullScreen, bool desktop);
+    bool CreateContext();
+    void SetUpPicture(const WindowSize &size, Drawable drawable);
+
     void PresentFrame();
 
     FrameSink *frameSink = nullptr;
@@ -87,8 +88,8 @@ class GLWindow {
     PictureArea picture;
     int width = 0; // the design size the scenes draw for
     int height = 0;
-    uint8_t *framePixels = nullptr;
-    size_t framePixelBytes = 0;
+    SDL_DisplayMode displayMode{}; // full screen: the mode asked for
+    bool ready = false;
 };
 
 // Escape held down right now (the keyboard state, not the event queue).

@@ -19,31 +19,26 @@ struct MessageChannel {
     std::set<std::pair<std::string, std::string>> said; // caption, text
 };
 
-MessageChannel &Channel()
-{
-    static MessageChannel channel;
-    return channel;
-}
+MessageChannel channel;
 } // namespace
 
 void SetMessageBoxesAllowed(bool allowed)
 {
-    Channel().boxesAllowed = allowed;
+    channel.boxesAllowed = allowed;
 }
 
 void SetMessageOwner(SDL_Window *window)
 {
-    Channel().owner = window;
+    channel.owner = window;
 }
 
 SDL_Window *MessageOwner()
 {
-    return Channel().owner;
+    return channel.owner;
 }
 
 void SetMessageHook(MessageHook hook)
 {
-    MessageChannel &channel = Channel();
     channel.hook = std::move(hook);
     std::lock_guard lock(channel.saidMutex);
     channel.said.clear();
@@ -51,7 +46,7 @@ void SetMessageHook(MessageHook hook)
 
 namespace {
 // False when this caption and text were already said.
-bool FirstTime(MessageChannel &channel, const char *text, const char *caption)
+bool FirstTime(const char *text, const char *caption)
 {
     std::lock_guard lock(channel.saidMutex);
     return channel.said.emplace(caption, text).second;
@@ -60,8 +55,7 @@ bool FirstTime(MessageChannel &channel, const char *text, const char *caption)
 
 void ShowMessage(const char *text, const char *caption)
 {
-    MessageChannel &channel = Channel();
-    if (!FirstTime(channel, text, caption))
+    if (!FirstTime(text, caption))
         return;
     if (channel.hook) {
         channel.hook(text, caption);
@@ -75,8 +69,7 @@ void ShowMessage(const char *text, const char *caption)
 
 void ShowNotice(const char *text, const char *caption)
 {
-    MessageChannel &channel = Channel();
-    if (!FirstTime(channel, text, caption))
+    if (!FirstTime(text, caption))
         return;
     if (channel.hook)
         channel.hook(text, caption);

@@ -7,11 +7,7 @@
 
 namespace {
 // Like the GL state it feeds, the picture area belongs to the one window.
-PictureArea &Area()
-{
-    static PictureArea area;
-    return area;
-}
+PictureArea currentArea;
 } // namespace
 
 namespace {
@@ -57,17 +53,17 @@ PictureArea FitPicture(int drawableWidth, int drawableHeight, int renderWidth, i
 
 void SetPictureArea(const PictureArea &area)
 {
-    Area() = area;
+    currentArea = area;
 }
 
 const PictureArea &CurrentPictureArea()
 {
-    return Area();
+    return currentArea;
 }
 
 void PictureViewport(int x, int y, int width, int height)
 {
-    const PictureArea &area = Area();
+    const PictureArea &area = currentArea;
     // Scale the edges, not the sizes, so neighbouring quadrants share a pixel edge.
     const auto mapX = [&](int v) {
         return area.renderX + static_cast<int>(std::lround(double(v) * area.renderWidth / kDesignWidth));
@@ -82,19 +78,19 @@ void PictureViewport(int x, int y, int width, int height)
 
 void PictureLineWidth(float width)
 {
-    const PictureArea &area = Area();
+    const PictureArea &area = currentArea;
     glLineWidth(width * static_cast<float>(area.renderHeight) / kDesignHeight);
 }
 
 void PicturePointSize(float size)
 {
-    const PictureArea &area = Area();
+    const PictureArea &area = currentArea;
     glPointSize(size * static_cast<float>(area.renderHeight) / kDesignHeight);
 }
 
 void PictureClear(uint32_t mask)
 {
-    const PictureArea &area = Area();
+    const PictureArea &area = currentArea;
     if (!area.Scaled() || glIsEnabled(GL_SCISSOR_TEST)) {
         // The whole drawable is the picture, or the scene keeps its clear
         // within a scissor of its own (inside its viewport, so inside the picture).
@@ -110,7 +106,7 @@ void PictureClear(uint32_t mask)
 
 void ClearPictureBars()
 {
-    const PictureArea &area = Area();
+    const PictureArea &area = currentArea;
     if (area.Scaled())
         return; // scaling up paints the whole drawable
     const int right = area.x + area.width;

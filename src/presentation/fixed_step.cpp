@@ -25,7 +25,7 @@ ShotSink::ShotSink(const FixedStepClock &fixedClock, std::string dir, const std:
     passes.erase(std::unique(passes.begin(), passes.end()), passes.end());
 }
 
-bool ShotSink::TakeFrame(const uint8_t *pixels, int width, int height)
+bool ShotSink::TakePixels(const uint8_t *pixels, int width, int height)
 {
     ++rendered;
     if (onFrame)
@@ -79,6 +79,7 @@ int RunShots(const std::string &directory, const std::vector<double> &seconds, i
     config.fixedStep = &clock;
     config.frameSink = &sink;
     config.windowSize = size;
+    config.windowSize.offscreen = true;
     RunPresentation(config);
     for (const std::string &path : sink.Written())
         std::printf("%s\n", path.c_str());

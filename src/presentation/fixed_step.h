@@ -10,13 +10,13 @@
 
 // Frame shots: the frames of chosen passes written as PNG files named by
 // their time ("062.500.png"). Ends the run after the last one.
-class ShotSink final : public FrameSink {
+class ShotSink final : public PixelSink {
   public:
     // onFrame, when set, hears the count of frames rendered after each one.
     ShotSink(const FixedStepClock &clock, std::string directory, const std::vector<double> &seconds,
              std::function<void(int64_t frames)> onFrame = {});
 
-    bool TakeFrame(const uint8_t *pixels, int width, int height) override;
+    bool TakePixels(const uint8_t *pixels, int width, int height) override;
 
     // Every shot written.
     bool Complete() const { return !failed && next == passes.size(); }

@@ -30,6 +30,10 @@ long RunMainLoop(Demo &demo, const std::function<bool()> &escapeHeld, FixedStepC
 int RunPresentation(const PresentationConfig &config)
 {
     GLWindow window(800, 600, 32, config.fullScreen, kWindowTitle, config.windowSize);
+    // Live play runs its course behind a failed window, as it always has (the
+    // music still plays); a fixed-step run has nothing to give without a picture.
+    if (config.fixedStep && !window.IsWindowReady())
+        return 1;
 
     // Every later GL call needs the window's context, texture creation included.
     Resources resources;

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include <GL/gl.h>
+
 #include "capture/sink.h"
 #include "capture/writer.h"
 #include "media_probe.h"
+#include "platform/glwindow.h"
 #include "tone_mp3.h"
 
 namespace {
@@ -226,11 +229,13 @@ TEST_F(VideoWriterTest, UnfinishedOrFailedFilesLeaveNothingBehind)
     EXPECT_TRUE(names().empty());
 }
 
-// The capture sink hands frames to the encoder thread: read straight into a
-// buffer of its queue (FrameBuffer) or copied from the caller's memory, past
-// the queue's length, each frame whole and in its turn, in the GL's layout.
-TEST_F(VideoWriterTest, TheSinkQueuesFramesReadIntoItsBuffersOrCopied)
+// The capture sink reads each frame from the GL straight into a buffer of its
+// queue and hands it to the encoder thread: past the queue's length, each
+// frame whole and in its turn, in the GL's own layout.
+TEST_F(VideoWriterTest, TheSinkQueuesFramesReadFromTheGL)
 {
+    GLWindow window(800, 600, 32, false, "quillane capture sink test");
+    ASSERT_TRUE(window.IsWindowReady());
     VideoSettings settings = Settings("sink.mp4", 10, 1);
     settings.layout = PixelLayout::Bgra;
     VideoWriter writer(settings);
@@ -240,14 +245,12 @@ TEST_F(VideoWriterTest, TheSinkQueuesFramesReadIntoItsBuffersOrCopied)
     {
         int64_t reported = 0;
         CaptureSink sink(writer, kFrames, {}, [&](int64_t frames) { reported = frames; });
-        std::vector<uint8_t> own(static_cast<size_t>(kWidth) * kHeight * 4);
         for (int n = 0; n < kFrames; ++n) {
-            const bool inPlace = n % 3 != 1;
-            uint8_t *pixels = inPlace ? sink.FrameBuffer(kWidth, kHeight) : own.data();
-            ASSERT_NE(pixels, nullptr);
-            for (int i = 0; i < kWidth * kHeight; ++i)
-                std::memcpy(pixels + 4 * i, &colours[n % 5], 4);
-            EXPECT_EQ(sink.TakeFrame(pixels, kWidth, kHeight), n + 1 < kFrames) << n;
+            const uint32_t word = colours[n % 5];
+            glClearColor(static_cast<float>(word >> 16 & 255) / 255.0f, static_cast<float>(word >> 8 & 255) / 255.0f,
+                         static_cast<float>(word & 255) / 255.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            EXPECT_EQ(sink.TakeFrame(kWidth, kHeight), n + 1 < kFrames) << n;
             EXPECT_EQ(reported, n + 1);
         }
         EXPECT_EQ(sink.StopReason(), CaptureSink::Stop::Limit);

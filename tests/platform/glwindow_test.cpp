@@ -12,7 +12,7 @@
 namespace {
 class CountingSink final : public FrameSink {
   public:
-    bool TakeFrame(const uint8_t *, int w, int h) override
+    bool TakeFrame(int w, int h) override
     {
         ++frames;
         width = w;
@@ -174,6 +174,7 @@ TEST(GLWindowFailures, HandlesNeverObtainedAreCopedWith)
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     {
         GLWindow window(800, 600, 32, true, "quillane test");
+        EXPECT_FALSE(window.IsWindowReady());
         EXPECT_EQ(window.window, nullptr);
         EXPECT_EQ(window.context, nullptr);
         EXPECT_TRUE(window.Update());
@@ -201,6 +202,7 @@ TEST(GLWindowFailures, APixelFormatTheSystemCannotGiveIsReported)
     });
     {
         GLWindow window(800, 600, 32, false, "quillane test");
+        EXPECT_FALSE(window.IsWindowReady());
         EXPECT_NE(window.window, nullptr) << "the window stays, to own the box";
         EXPECT_EQ(window.context, nullptr);
         ASSERT_EQ(recorder.messages.size(), 1u);
@@ -213,12 +215,31 @@ TEST(GLWindowFailures, APixelFormatTheSystemCannotGiveIsReported)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+TEST(GLWindowFailures, OffscreenWindowsIgnoreTheEnvironmentsDriver)
+{
+    // Shots and captures ask for offscreen in their window size; the driver a
+    // user set for play must not take them to a display, or to nothing.
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    {
+        WindowSize size;
+        size.offscreen = true;
+        GLWindow window(800, 600, 32, false, "quillane test", size);
+        EXPECT_TRUE(window.IsWindowReady());
+        EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+    }
+    {
+        GLWindow window(800, 600, 32, false, "quillane test");
+        EXPECT_FALSE(window.IsWindowReady()) << "play keeps the user's driver";
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
 TEST(GLWindowOwner, ThePresentationsWindowOwnsTheBoxesWhileItLives)
 {
     EXPECT_EQ(MessageOwner(), nullptr);
     {
         GLWindow window(800, 600, 32, false, "quillane test");
-        ASSERT_NE(window.window, nullptr);
+        ASSERT_TRUE(window.IsWindowReady());
         EXPECT_EQ(MessageOwner(), window.window);
     }
     EXPECT_EQ(MessageOwner(), nullptr);
@@ -229,9 +250,9 @@ TEST(GLWindowOwner, ThePresentationsWindowOwnsTheBoxesWhileItLives)
 // and cleared frames come out the same colour to the last bit.
 TEST(GLWindowPixelFormat, AnAlphaChannelChangesNoColour)
 {
-    class Grab final : public FrameSink {
+    class Grab final : public PixelSink {
       public:
-        bool TakeFrame(const uint8_t *data, int w, int h) override
+        bool TakePixels(const uint8_t *data, int w, int h) override
         {
             pixels.assign(data, data + static_cast<size_t>(w) * h * 3);
             return true;

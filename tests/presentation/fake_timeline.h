@@ -35,7 +35,7 @@ inline const std::array<TimelineWindow, kTimelineWindows> &FakeTimeline()
 
 class CountingSink final : public FrameSink {
   public:
-    bool TakeFrame(const uint8_t *, int, int) override
+    bool TakeFrame(int, int) override
     {
         ++frames;
         return true;

@@ -54,11 +54,11 @@ TEST(ShotSink, WritesTheChosenPassesTopRowFirstAndEndsAfterTheLast)
     // Bottom-up, as glReadPixels gives it: the bottom row red, the top row blue.
     const uint8_t frame[] = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
     clock.SetPass(0);
-    EXPECT_TRUE(sink.TakeFrame(frame, width, height));
+    EXPECT_TRUE(sink.TakePixels(frame, width, height));
     clock.SetPass(1);
-    EXPECT_TRUE(sink.TakeFrame(frame, width, height));
+    EXPECT_TRUE(sink.TakePixels(frame, width, height));
     clock.SetPass(2);
-    EXPECT_FALSE(sink.TakeFrame(frame, width, height)) << "nothing left to shoot";
+    EXPECT_FALSE(sink.TakePixels(frame, width, height)) << "nothing left to shoot";
     EXPECT_TRUE(sink.Complete());
     ASSERT_EQ(sink.Written().size(), 2u);
     EXPECT_EQ(fs::path(sink.Written()[0]).filename(), "000.250.png");
@@ -76,7 +76,7 @@ TEST(ShotSink, AnUnwritableDirectoryFails)
     ShotSink sink(clock, "/proc/no-such-dir", {0.0});
     const uint8_t frame[3] = {};
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(sink.TakeFrame(frame, 1, 1));
+    EXPECT_FALSE(sink.TakePixels(frame, 1, 1));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(sink.Complete());
 }

@@ -148,7 +148,7 @@ std::string Text(const std::vector<double> &v)
 
 } // namespace
 
-bool StateCheckSink::TakeFrame(const uint8_t *, int, int)
+bool StateCheckSink::TakeFrame(int, int)
 {
     const double seconds = clock.PassSeconds(clock.Pass());
     ++frames;

@@ -41,7 +41,7 @@ class StateCheckSink final : public FrameSink {
   public:
     StateCheckSink(const FixedStepClock &clock, std::vector<StateRule> rules, double until);
 
-    bool TakeFrame(const uint8_t *pixels, int width, int height) override;
+    bool TakeFrame(int width, int height) override;
 
     long frames = 0;
     // One line per broken rule, first frames first; capped so a run that goes

@@ -9,7 +9,7 @@
 #include "demo/render_state.h"
 #include "scenes/common.h"
 
-bool FrameGrab::TakeFrame(const uint8_t *pixels, int w, int h)
+bool FrameGrab::TakePixels(const uint8_t *pixels, int w, int h)
 {
     width = w;
     height = h;

@@ -12,9 +12,9 @@
 #include "test_media.h"
 
 // The last frame a scene presented, kept instead of shown.
-class FrameGrab final : public FrameSink {
+class FrameGrab final : public PixelSink {
   public:
-    bool TakeFrame(const uint8_t *pixels, int w, int h) override;
+    bool TakePixels(const uint8_t *pixels, int w, int h) override;
 
     // RGB of one pixel, x from the left, y from the bottom.
     Rgb At(int x, int y) const;

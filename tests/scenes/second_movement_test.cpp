@@ -291,10 +291,10 @@ TEST_F(SecondMovement, SlimeStartsCloseToItsRestShape)
 class CheckAndKeep final : public FrameSink {
   public:
     CheckAndKeep(StateCheckSink &stateCheck, FrameGrab &lastFrame) : check(stateCheck), last(lastFrame) {}
-    bool TakeFrame(const uint8_t *pixels, int width, int height) override
+    bool TakeFrame(int width, int height) override
     {
-        last.TakeFrame(pixels, width, height);
-        return check.TakeFrame(pixels, width, height);
+        last.TakeFrame(width, height);
+        return check.TakeFrame(width, height);
     }
 
   private:

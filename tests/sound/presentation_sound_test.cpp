@@ -16,7 +16,7 @@ namespace {
 class CountingSink final : public FrameSink {
   public:
     explicit CountingSink(int frames) : left(frames) {}
-    bool TakeFrame(const uint8_t *, int, int) override { return --left > 0; }
+    bool TakeFrame(int, int) override { return --left > 0; }
 
   private:
     int left;

@@ -8,9 +8,9 @@
 #include "platform/glwindow.h"
 
 // Keeps the last frame the window presented.
-class LastFrame final : public FrameSink {
+class LastFrame final : public PixelSink {
   public:
-    bool TakeFrame(const uint8_t *data, int w, int h) override
+    bool TakePixels(const uint8_t *data, int w, int h) override
     {
         pixels.assign(data, data + static_cast<size_t>(w) * h * 3);
         width = w;
