@@ -75,6 +75,13 @@ start_xvfb() {
   done
   [ -n "$number" ] || fail "Xvfb did not start"
   export DISPLAY=:$number
+  # Under load a program started as soon as the number was written found no
+  # X server there (SDL went on to Wayland and gave up): wait for an answer.
+  for _ in $(seq 100); do
+    xwininfo -root >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "Xvfb on :$number does not answer (see $work/xvfb-$size.log)"
 }
 
 # A real X server whose desktop runs at 1024x768 and which can switch to
@@ -156,6 +163,7 @@ wait_for_mode() {
     [ "$(current_mode)" = "$1" ] && return 0
     sleep 0.1
   done
+  echo "rig: no window \"$1\" among: $(xwininfo -root -tree 2>/dev/null | grep -o '"[^"]*": ' | tr -d ':' | tr '\n' ' ')" >&2
   return 1
 }
 
@@ -256,6 +264,7 @@ find_window() {
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
+  echo "rig: no window \"$1\" among: $(xwininfo -root -tree 2>/dev/null | grep -o '"[^"]*": ' | tr -d ':' | tr '\n' ' ')" >&2
   return 1
 }
 
@@ -289,7 +298,7 @@ scenario_ways_out() {
   "$quillane" -C "$dir" >"$work/larger.out" 2>&1 &
   player=$!
   local window
-  window=$(find_window "velmora - quillane") || fail "no 800x600 mode: no window"
+  window=$(find_window "velmora - quillane") || fail "no 800x600 mode: no window: $(cat "$work/larger.out")"
   sleep 4
   local geometry
   geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
