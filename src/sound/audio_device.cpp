@@ -89,13 +89,20 @@ bool AudioDevice::Open()
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "quillane");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Soundtrack");
     audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (audioStarted)
-        // No changes allowed: SDL converts to whatever the hardware wants.
-        device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (!audioStarted) {
+        failure = std::string("SDL's sound did not start: ") + SDL_GetError();
+        return false;
+    }
+    // No changes allowed: SDL converts to whatever the hardware wants.
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) {
+        const char *driver = SDL_GetCurrentAudioDriver();
+        failure = std::string("SDL's ") + (driver ? driver : "") + " sound driver opened no device: " +
+                  SDL_GetError();
         Close();
         return false;
     }
+    failure.clear();
     blockFrames = obtained.samples;
     latencyFrames = LatencyFrames(obtained);
     return true;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class DecodedStream;
 
@@ -16,8 +17,10 @@ class AudioDevice {
     AudioDevice(const AudioDevice &) = delete;
     AudioDevice &operator=(const AudioDevice &) = delete;
 
-    // Opens the default device, paused; false when there is none.
+    // Opens the default device, paused; false when there is none, and then
+    // Failure says why, in SDL's words.
     bool Open();
+    const std::string &Failure() const { return failure; }
     // Stops the callback and closes the device (waits for a running callback).
     void Close();
     bool IsOpen() const { return device != 0; }
@@ -53,6 +56,7 @@ class AudioDevice {
     };
 
     bool audioStarted = false;
+    std::string failure;
     SDL_AudioDeviceID device = 0;
     // Frames between the first frame a callback writes and the one heard at
     // that moment; and how many frames each callback writes.

@@ -42,8 +42,11 @@ void Soundtrack::SoundInit(SDL_Window *)
     device.Close();
     if (fixedClock)
         return; // nothing is played aloud in a fixed-step run
-    if (!device.Open())
+    if (!device.Open()) {
+        // The box says only that sound failed; the reason goes where it can be read after.
+        ShowNotice(("no sound: " + device.Failure()).c_str(), "quillane");
         ShowMessage("BASS error", kCaption);
+    }
     else
         device.SetStream(decoded.get());
 }

@@ -300,20 +300,30 @@ TEST_F(SoundtrackTest, FailuresShowTheirMessagesInOrderAndTheSpectrumStaysUntouc
 {
     const std::string good = ToneFile("tone.mp3", {30});
     std::ofstream(dir.File("text.mp3")) << "not a soundtrack\n";
+    // The disk driver writes its sound to this file, which cannot be made.
+    setenv("SDL_DISKAUDIOFILE", dir.File("no-such-folder/sound.raw").c_str(), 1);
     const struct {
         const char *driver;
         std::string path;
         std::vector<std::string> messages;
+        // A device that does not open also says why on standard error, naming the driver.
+        const char *reasonNames;
     } cases[] = {
         {"dummy",
          dir.File("missing.mp3"),
-         {"BASS error, file not found?", "BASS error, can not play stream?"}},
-        {"dummy", dir.File("text.mp3"), {"BASS error, file not found?", "BASS error, can not play stream?"}},
+         {"BASS error, file not found?", "BASS error, can not play stream?"},
+         nullptr},
+        {"dummy",
+         dir.File("text.mp3"),
+         {"BASS error, file not found?", "BASS error, can not play stream?"},
+         nullptr},
         // No sound card: the device cannot open; the presentation goes on silent.
-        {"no-such-driver", good, {"BASS error", "BASS error, can not play stream?"}},
+        {"no-such-driver", good, {"BASS error", "BASS error, can not play stream?"}, "no-such-driver"},
         {"no-such-driver",
          dir.File("missing.mp3"),
-         {"BASS error", "BASS error, file not found?", "BASS error, can not play stream?"}},
+         {"BASS error", "BASS error, file not found?", "BASS error, can not play stream?"},
+         "no-such-driver"},
+        {"disk", good, {"BASS error", "BASS error, can not play stream?"}, "disk sound driver"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.driver + (" " + c.path));
@@ -327,13 +337,22 @@ TEST_F(SoundtrackTest, FailuresShowTheirMessagesInOrderAndTheSpectrumStaysUntouc
         Spectrum s;
         EXPECT_EQ(sound.SoundGetFFT(s.bins), kSoundRequestFailed);
         EXPECT_TRUE(s.Untouched());
-        std::vector<std::string> texts;
-        for (const auto &m : recorder.messages) {
-            texts.push_back(m.text);
-            EXPECT_EQ(m.caption, "BASS");
+        std::vector<std::string> boxes;
+        std::vector<std::string> notices;
+        for (const auto &m : recorder.messages)
+            (m.caption == "BASS" ? boxes : notices).push_back(m.text);
+        EXPECT_EQ(boxes, c.messages);
+        if (c.reasonNames) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].rfind("no sound: ", 0), 0u) << notices[0];
+            EXPECT_NE(notices[0].find(c.reasonNames), std::string::npos) << notices[0];
+            EXPECT_EQ(recorder.messages[0].text, notices[0]) << "the reason comes before the box";
+        } else {
+            EXPECT_TRUE(notices.empty());
         }
-        EXPECT_EQ(texts, c.messages);
     }
+    unsetenv("SDL_DISKAUDIOFILE");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 // A soundtrack that ends before the presentation is said once, with its
