@@ -1,12 +1,14 @@
 #include "logo_hits.h"
 
 #include "mix.h"
+#include "presentation/timeline.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double kLogoE6Until = 14.0, kLogoUntil = 21.0;
+// E6 while the opening lasts, then C#6 while the mesh spins; seconds.
+constexpr double kLogoE6Until = kOpeningEnd / 10.0, kLogoUntil = kOpeningSpinEnd / 10.0;
 constexpr float kHitLevel = 0.6f; // of full scale: what the entry reads on a hit
 constexpr double kHitAttack = 0.003, kHitHold = 0.055, kHitRelease = 0.025;
 

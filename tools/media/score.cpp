@@ -1,6 +1,8 @@
 #include "score.h"
 
 #include "music.h"
+#include "presentation/timeline.h"
+#include "scenes/spectrum_entries.h"
 #include "voices.h"
 
 #include <algorithm>
@@ -9,8 +11,8 @@
 #include <vector>
 
 namespace {
-// Frequencies the scenes listen to, as spectrum entries.
-constexpr double kTomHz = SpectrumEntryHz(7); // entry 7: the greetings pulse
+// The toms ring on the entry the greetings pulse with.
+constexpr double kTomHz = SpectrumEntryHz(kGreetingsPulseEntry);
 
 enum class Part {
     Intro,       // 0-14: pad and a soft arpeggio under the E6 hits (entry 30)
@@ -180,7 +182,8 @@ void PlayGroove(Mix &mix, const Step &step)
 // A breakdown: pad, a ticking hat and a riser; the hits themselves are cues (see PlayCues).
 void PlayTitles(Mix &mix, const Step &step)
 {
-    if (step.pos % 4 == 2 && step.t < 37.8)
+    // The hat stops a moment before the first word's hit.
+    if (step.pos % 4 == 2 && step.t < kTitleWordCues[0] / 10.0 - 0.2)
         Hat(mix, step.t, 0.06f, false);
 }
 
@@ -373,9 +376,11 @@ void PlaySection(Mix &mix, const Step &step)
 // word, exactly on the scene's cue; the risers into the breaks; the close.
 void PlayCues(Mix &mix)
 {
-    Riser(mix, 36.0, 38.0, 0.5f);
+    const double firstWord = kTitleWordCues[0] / 10.0;
+    Riser(mix, 36.0, firstWord, 0.5f);
     const std::vector<int> stab = {49, 56, 61, 64, 68};
-    for (double at : {38.0, 40.0, 42.0, 44.0}) {
+    for (const float cue : kTitleWordCues) {
+        const double at = cue / 10.0;
         Kick(mix, at, 0.9f);
         Boom(mix, at, 0.45f);
         Crash(mix, at, 0.4f);
