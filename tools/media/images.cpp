@@ -2,23 +2,37 @@
 // this names the files and puts them in the set's order.
 #include "images.h"
 
+#include "demo/media_files.h"
 #include "words.h"
 
 #include <string>
 
+namespace {
+std::string Name(MediaFile file)
+{
+    return std::string(MediaName(file));
+}
+} // namespace
+
 std::vector<MediaImage> MakeImages()
 {
     std::vector<MediaImage> images;
-    images.push_back({"skyting2.jpg", MakeReflectionMap("sky"), false});
-    images.push_back({"blue.jpg", MakeReflectionMap("blue"), false});
-    images.push_back({"red.jpg", MakeReflectionMap("red"), false});
-    images.push_back({"hahastygt.jpg", MakeUglyPattern(), false});
-    images.push_back({"envmap.jpg", MakeReflectionMap("studio"), false});
-    images.push_back({"new_jesus.jpg", MakePortrait(), false});
-    for (const char *theme : {"dark", "bass", "flammekaster", "grid1", "vanlig"}) {
-        const std::string name = std::string(theme) + "ramme.png";
-        images.push_back({std::string(theme) == "grid1" ? "gridramme1.png" : name, MakeFrame(theme), true});
-    }
+    images.push_back({Name(MediaFile::Skyting2), MakeReflectionMap("sky"), false});
+    images.push_back({Name(MediaFile::Blue), MakeReflectionMap("blue"), false});
+    images.push_back({Name(MediaFile::Red), MakeReflectionMap("red"), false});
+    images.push_back({Name(MediaFile::Hahastygt), MakeUglyPattern(), false});
+    images.push_back({Name(MediaFile::Envmap), MakeReflectionMap("studio"), false});
+    images.push_back({Name(MediaFile::NewJesus), MakePortrait(), false});
+    const struct {
+        MediaFile file;
+        const char *theme;
+    } frames[] = {{MediaFile::Darkramme, "dark"},
+                  {MediaFile::Bassramme, "bass"},
+                  {MediaFile::Flammekasterramme, "flammekaster"},
+                  {MediaFile::Gridramme1, "grid1"},
+                  {MediaFile::Vanligramme, "vanlig"}};
+    for (const auto &frame : frames)
+        images.push_back({Name(frame.file), MakeFrame(frame.theme), true});
 
     const WordStyle credits{"DejaVuSansCondensed-Bold.ttf", Rgb(0.95f, 0.95f, 1.0f), Rgb(0.55f, 0.65f, 0.85f),
                             Rgb(0.05f, 0.05f, 0.15f)};
@@ -30,21 +44,22 @@ std::vector<MediaImage> MakeImages()
                           Rgb(0.02f, 0.10f, 0.06f)};
     const WordStyle title{"DejaVuSans-Bold.ttf", Rgb(1.0f, 0.35f, 0.75f), Rgb(0.85f, 0.10f, 0.25f),
                           Rgb(0.10f, 0.02f, 0.08f)};
-    auto word = [&](const char *file, const char *text, const WordStyle &style, float x, float y, float w,
+    auto word = [&](MediaFile file, const char *text, const WordStyle &style, float x, float y, float w,
                     float h, float stretch) {
-        images.push_back({file, MakeWord(text, style, x * 512, y * 512, w * 512, h * 512, stretch), true});
+        images.push_back(
+            {Name(file), MakeWord(text, style, x * 512, y * 512, w * 512, h * 512, stretch), true});
     };
-    word("tekst-code.png", "code", credits, 0.1f, 0.41f, 0.8f, 0.18f, 1.0f);
-    word("tekst-music.png", "music", credits, 0.1f, 0.41f, 0.8f, 0.18f, 1.0f);
-    word("tekst-graphics.png", "graphics", credits, 0.1f, 0.41f, 0.8f, 0.18f, 1.0f);
-    word("tekst-pennick.png", "pennick", handles, 0.1f, 0.42f, 0.8f, 0.16f, 1.0f);
-    word("tekst-holvar.png", "holvar", handles, 0.1f, 0.42f, 0.8f, 0.16f, 1.0f);
-    word("tekst-traske.png", "traske", handles, 0.1f, 0.42f, 0.8f, 0.16f, 1.0f);
-    word("tekst-velmora.png", "velmora", logo, 0.025f, 0.2f, 0.925f, 0.3f, 1.6f);
+    word(MediaFile::TekstCode, "code", credits, 0.1f, 0.41f, 0.8f, 0.18f, 1.0f);
+    word(MediaFile::TekstMusic, "music", credits, 0.1f, 0.41f, 0.8f, 0.18f, 1.0f);
+    word(MediaFile::TekstGraphics, "graphics", credits, 0.1f, 0.41f, 0.8f, 0.18f, 1.0f);
+    word(MediaFile::TekstPennick, "pennick", handles, 0.1f, 0.42f, 0.8f, 0.16f, 1.0f);
+    word(MediaFile::TekstHolvar, "holvar", handles, 0.1f, 0.42f, 0.8f, 0.16f, 1.0f);
+    word(MediaFile::TekstTraske, "traske", handles, 0.1f, 0.42f, 0.8f, 0.16f, 1.0f);
+    word(MediaFile::TekstVelmora, "velmora", logo, 0.025f, 0.2f, 0.925f, 0.3f, 1.6f);
     // The music word stands far off at the lower left, over the frame's
     // bottom border: its rows stay below the lowest greeting, and it stays
     // on screen when it comes nearer and when it is drawn in a quarter.
-    word("tekst-dunmere.png", "dunmere", greet, 0.15f, 0.635f, 0.7f, 0.1f, 1.2f);
+    word(MediaFile::TekstDunmere, "dunmere", greet, 0.15f, 0.635f, 0.7f, 0.1f, 1.2f);
     // The sliding greetings stand 135 units from the eye, under the grid frame
     // 300 units away, which leaves clear only the middle 113 x 81 units of the
     // view: image columns 31%-69% and, as each word is raised by 25, 20 or 15
@@ -53,14 +68,14 @@ std::vector<MediaImage> MakeImages()
     // travel together never print over each other, and is 22% of the picture
     // wide at most, so that at 16 units a second it passes whole through the
     // clear window in about three seconds. The letters fill their rows.
-    word("tekst-scene.png", "scene", greet, 0.39f, 0.459f, 0.22f, 0.034f, 1.6f);
-    word("tekst-fenvall.png", "fenvall", greet, 0.39f, 0.527f, 0.22f, 0.086f, 1.6f);
-    word("tekst-brakkon.png", "brakkon", greet, 0.39f, 0.647f, 0.22f, 0.027f, 1.6f);
+    word(MediaFile::TekstScene, "scene", greet, 0.39f, 0.459f, 0.22f, 0.034f, 1.6f);
+    word(MediaFile::TekstFenvall, "fenvall", greet, 0.39f, 0.527f, 0.22f, 0.086f, 1.6f);
+    word(MediaFile::TekstBrakkon, "brakkon", greet, 0.39f, 0.647f, 0.22f, 0.027f, 1.6f);
     // Title words: letters about a tenth of the picture high, centred.
-    word("tekst-title1.png", "velmora", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
-    word("tekst-title2.png", "presents", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
-    word("tekst-title3.png", "in realtime", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
-    word("tekst-title4.png", "quillane", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
-    images.push_back({"garbage_queen.jpg", MakeGarbageQueen(), false});
+    word(MediaFile::TekstTitle1, "velmora", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
+    word(MediaFile::TekstTitle2, "presents", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
+    word(MediaFile::TekstTitle3, "in realtime", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
+    word(MediaFile::TekstTitle4, "quillane", title, 0.1f, 0.445f, 0.8f, 0.11f, 1.0f);
+    images.push_back({Name(MediaFile::GarbageQueen), MakeGarbageQueen(), false});
     return images;
 }
