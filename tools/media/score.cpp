@@ -74,7 +74,7 @@ double SectionEnd(double seconds)
     return kMusicSeconds;
 }
 
-// Melodies per bar as scale steps over the chord, 16 sixteenths; -1 rests, 0 holds.
+// Melodies per bar as MIDI notes, 16 sixteenths; 0 holds the note before.
 const int kLeadA[16] = {73, 0, 0, 76, 0, 0, 75, 0, 73, 0, 71, 0, 68, 0, 0, 0};
 const int kLeadB[16] = {68, 0, 71, 0, 73, 0, 0, 0, 76, 0, 75, 0, 73, 0, 71, 0};
 
