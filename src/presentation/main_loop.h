@@ -3,6 +3,7 @@
 #include <functional>
 #include <span>
 
+#include "demo/media_files.h"
 #include "presentation/timeline.h"
 
 #include "platform/glwindow.h"
@@ -35,4 +36,4 @@ struct PresentationConfig {
 int RunPresentation(const PresentationConfig &config);
 
 constexpr const char *kWindowTitle = "velmora - quillane";
-constexpr const char *kSoundtrackPath = "data/morvane.mp3";
+constexpr const char *kSoundtrackPath = MediaPath(MediaFile::Soundtrack);

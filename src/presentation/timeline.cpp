@@ -8,13 +8,13 @@ static_assert(kSoundtrackSeconds * 10.0 == static_cast<double>(kPresentationEnd)
               "the soundtrack is expected to last as long as the presentation");
 
 const TimelineWindow kTimeline[kTimelineWindows] = {
-    {140, OpeningScene},
-    {210, OpeningSpinScene},
+    {kOpeningEnd, OpeningScene},
+    {kOpeningSpinEnd, OpeningSpinScene},
     {360, DoubleSpinScene},
-    {380, TitleWordScene<TitleWord::None>},
-    {400, TitleWordScene<TitleWord::Title1>},
-    {420, TitleWordScene<TitleWord::Title2>},
-    {440, TitleWordScene<TitleWord::Title3>},
+    {kTitleWordCues[0], TitleWordScene<TitleWord::None>},
+    {kTitleWordCues[1], TitleWordScene<TitleWord::Title1>},
+    {kTitleWordCues[2], TitleWordScene<TitleWord::Title2>},
+    {kTitleWordCues[3], TitleWordScene<TitleWord::Title3>},
     {570, TitleWordScene<TitleWord::Title4>},
     {600, TitleQuadScene},
     {740, MetaballScene},

@@ -7,6 +7,15 @@ struct Demo;
 // The end of the presentation, in tenths of a second.
 constexpr float kPresentationEnd = 2250.0f;
 
+// Bounds the soundtrack is written to meet, in tenths of a second. The media
+// generator reads them here too, so that the music follows the timeline.
+// The opening's logo leaps on the beat to one note until the first bound and
+// to another until the second.
+constexpr float kOpeningEnd = 140.0f;
+constexpr float kOpeningSpinEnd = 210.0f;
+// Each title word appears at one of these bounds, on a hit in the music.
+constexpr float kTitleWordCues[4] = {380.0f, 400.0f, 420.0f, 440.0f};
+
 using SceneRoutine = void (*)(Demo &);
 
 // A time window: it starts where the previous one ends (0 for the first).

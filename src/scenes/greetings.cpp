@@ -9,6 +9,7 @@
 #include "platform/picture.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
+#include "scenes/spectrum_entries.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void DrawGreetings(Demo &demo, Mesh &mesh, const GreetingsMotion &m, float dunme
     DrawOverlay(res.texFenvall, m.v - 1900.0f, 20.0f, -5.0f);
     DrawOverlay(res.texBrakkon, 1900.0f - m.v, 15.0f, -5.0f);
     DrawOverlay(res.texGridramme1, 0.0f, 0.0f, -170.0f);
-    DrawOverlay(res.texDunmere, dunmereX, dunmereY, demo.spectrum[7] * 64.0f - 600.0f);
+    DrawOverlay(res.texDunmere, dunmereX, dunmereY, demo.spectrum[kGreetingsPulseEntry] * 64.0f - 600.0f);
 
     glPopMatrix();
 }

@@ -6,6 +6,7 @@
 #include "demo/resources.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
+#include "scenes/spectrum_entries.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void OpeningScene(Demo &demo)
     ClearFrame(1.0f, 1.0f, 1.0f, 0.0f);
     SetCameraOnAxis(kCameraDistance);
     DrawPortrait(demo, t);
-    DrawSpectrumLogo(demo, 30);
+    DrawSpectrumLogo(demo, kOpeningLogoEntry);
     demo.window.Update();
 }
 
@@ -62,7 +63,7 @@ void OpeningSpinScene(Demo &demo)
     SetCameraOnAxis(kCameraDistance);
     DrawSteppedTwisty(demo, t, d);
     DrawPortrait(demo, t);
-    DrawSpectrumLogo(demo, 25);
+    DrawSpectrumLogo(demo, kSpinLogoEntry);
     demo.window.Update();
 }
 

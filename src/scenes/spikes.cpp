@@ -8,6 +8,7 @@
 #include "demo/resources.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
+#include "scenes/spectrum_entries.h"
 
 namespace {
 
@@ -39,10 +40,10 @@ void SpikeScene(Demo &demo)
     res.texBlue.Unbind();
     glPopMatrix();
 
-    // Its wire copy, 1.2 times the size when silent, swelling with bin 4; the
+    // Its wire copy, 1.2 times the size when silent, swelling with its spectrum entry; the
     // solid ball hides the lines behind it.
     glPushMatrix();
-    const float s = demo.spectrum[4] + 1.2f;
+    const float s = demo.spectrum[kSpikesSwellEntry] + 1.2f;
     glScalef(s, s, s);
     glRotatef(a, 1, 0.5f, 0.5f);
     EnableSphereMap();

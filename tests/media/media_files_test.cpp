@@ -5,6 +5,7 @@
 #include "assets/jpeg.h"
 #include "assets/mesh.h"
 #include "assets/texture.h"
+#include "demo/media_files.h"
 #include "support/offscreen_gl.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,29 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 namespace {
+// The files of the media list whose names end with `ending`.
+std::set<std::string> Listed(std::string_view ending)
+{
+    std::set<std::string> files;
+    for (const std::string_view name : kMediaFileNames)
+        if (name.ends_with(ending))
+            files.emplace(name);
+    return files;
+}
+
 TEST(MediaImages, JpegsDecodeAtTheirIntendedSize)
 {
     const std::map<std::string, int> sizes = {
         {"skyting2.jpg", 256},  {"blue.jpg", 256},      {"red.jpg", 256},          {"envmap.jpg", 256},
         {"hahastygt.jpg", 512}, {"new_jesus.jpg", 512}, {"garbage_queen.jpg", 512}};
-    for (const auto &[file, side] : sizes) {
+    for (const std::string &file : Listed(".jpg")) {
+        ASSERT_TRUE(sizes.count(file)) << file << " has no intended size here";
+        const int side = sizes.at(file);
         const std::unique_ptr<Image> image(LoadJPG(DataPath(file).c_str()));
         ASSERT_NE(image, nullptr) << file;
         EXPECT_EQ(image->width, side) << file;
@@ -38,8 +52,11 @@ TEST(MediaImages, JpegsDecodeAtTheirIntendedSize)
 // The frames are opaque outside the inner window (columns 8%-92%, rows 20%-80%) and clear inside it.
 TEST(MediaImages, FramesAreOpaqueAroundATransparentWindow)
 {
-    for (const char *file :
-         {"darkramme.png", "bassramme.png", "flammekasterramme.png", "gridramme1.png", "vanligramme.png"}) {
+    int frames = 0;
+    for (const std::string &file : Listed(".png")) {
+        if (file.find("ramme") == std::string::npos)
+            continue;
+        ++frames;
         SCOPED_TRACE(file);
         const Rgba image = LoadRgba(DataPath(file));
         ASSERT_EQ(image.width, 512);
@@ -60,6 +77,7 @@ TEST(MediaImages, FramesAreOpaqueAroundATransparentWindow)
         EXPECT_EQ(clearInside, inside);
         EXPECT_EQ(opaqueOutside, outside);
     }
+    EXPECT_EQ(frames, 5);
 }
 
 struct WordCase {
@@ -92,6 +110,14 @@ TEST(MediaImages, WordsSitOnATransparentBackground)
         {"tekst-holvar.png", 0.3f, 0.7f, 0.2f, 0.9f, 0.08f, 0.3f},
         {"tekst-traske.png", 0.3f, 0.7f, 0.2f, 0.9f, 0.08f, 0.3f},
     };
+    // Every word of the media list has its case here.
+    std::set<std::string> words, checked;
+    for (const std::string &file : Listed(".png"))
+        if (file.starts_with("tekst-"))
+            words.insert(file);
+    for (const WordCase &c : cases)
+        checked.insert(c.file);
+    EXPECT_EQ(checked, words);
     for (const WordCase &c : cases) {
         SCOPED_TRACE(c.file);
         const Rgba image = LoadRgba(DataPath(c.file));
@@ -205,29 +231,31 @@ TEST(MediaMeshes, AreClosedOutwardFacingAndSized)
     }
     // All eight together stay modest for machines without a GPU.
     EXPECT_LT(trianglesInAll, 60000);
+    // Every mesh of the media list has its case here.
+    std::set<std::string> checked;
+    for (const MeshCase &c : cases)
+        checked.insert(c.file);
+    EXPECT_EQ(checked, Listed(".ebr"));
 }
 // Every picture loads as a GL texture through the presentation's own loader, at its own size.
 class MediaTextures : public OffscreenGLTest {};
 
 TEST_F(MediaTextures, EveryPictureLoads)
 {
-    const std::map<std::string, int> sides = {
-        {"skyting2.jpg", 256},          {"blue.jpg", 256},          {"red.jpg", 256},
-        {"hahastygt.jpg", 512},         {"envmap.jpg", 256},        {"new_jesus.jpg", 512},
-        {"garbage_queen.jpg", 512},     {"darkramme.png", 512},     {"bassramme.png", 512},
-        {"flammekasterramme.png", 512}, {"gridramme1.png", 512},    {"vanligramme.png", 512},
-        {"tekst-code.png", 512},        {"tekst-music.png", 512},   {"tekst-graphics.png", 512},
-        {"tekst-pennick.png", 512},     {"tekst-holvar.png", 512},  {"tekst-traske.png", 512},
-        {"tekst-velmora.png", 512},     {"tekst-dunmere.png", 512}, {"tekst-scene.png", 512},
-        {"tekst-fenvall.png", 512},     {"tekst-brakkon.png", 512}, {"tekst-title1.png", 512},
-        {"tekst-title2.png", 512},      {"tekst-title3.png", 512},  {"tekst-title4.png", 512},
-    };
+    // The reflection maps are 256 pixels a side; every other picture is 512.
+    const std::set<std::string> small = {"skyting2.jpg", "blue.jpg", "red.jpg", "envmap.jpg"};
     MessageRecorder messages;
     // The program opens "data/..." from its working directory; an absolute path
     // would let a '.' in a directory name decide the file type.
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(QUILLANE_DATA_DIR).parent_path());
-    for (const auto &[file, side] : sides) {
+    int pictures = 0;
+    for (const std::string_view name : kMediaFileNames) {
+        const std::string file(name);
+        if (!file.ends_with(".jpg") && !file.ends_with(".png"))
+            continue;
+        ++pictures;
+        const int side = small.count(file) ? 256 : 512;
         Texture texture(("data/" + file).c_str());
         EXPECT_TRUE(texture.loaded) << file;
         EXPECT_NE(texture.name, 0u) << file;
@@ -235,6 +263,7 @@ TEST_F(MediaTextures, EveryPictureLoads)
         EXPECT_EQ(texture.height, side) << file;
     }
     std::filesystem::current_path(previous);
+    EXPECT_GT(pictures, 0);
     EXPECT_TRUE(messages.messages.empty());
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "test_media.h"
 
+#include "demo/media_files.h"
+
 #include "assets/jpeg_writer.h"
 
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <string_view>
 
 #include "assets/png_writer.h"
 
@@ -168,19 +171,29 @@ TestMedia::TestMedia()
     const fs::path data = directory / "data";
     fs::create_directories(data);
     bool ok = true;
-    for (const auto &[file, colour] : Colours()) {
+    // Every file of the media list but the soundtrack, so that a file added
+    // to the list without a test picture or mesh stops here.
+    for (const std::string_view name : kMediaFileNames) {
+        const std::string file(name);
         const std::string path = (data / file).string();
-        if (file.ends_with(".jpg"))
-            ok = WriteFlatJpeg(path, 64, 64, colour) && ok;
-        else if (file.find("ramme") != std::string::npos)
-            ok = WriteFramePng(path, 64, colour) && ok;
-        else
-            ok = WriteWordPng(path, 64, colour) && ok;
+        const auto colour = Colours().find(file);
+        if (file.ends_with(".ebr")) {
+            // The ripple and the slime deform spheres; the rest are cubes.
+            const bool sphere = file == MediaName(MediaFile::Hisphere) || file == MediaName(MediaFile::Slimy);
+            ok = WriteEbr(path, {sphere ? SphereObject(50.0f, 16, 24) : CubeObject(2.0f)}) && ok;
+        } else if (file == MediaName(MediaFile::Soundtrack)) {
+            continue;
+        } else if (colour == Colours().end()) {
+            std::fprintf(stderr, "no test colour for %s\n", file.c_str());
+            ok = false;
+        } else if (file.ends_with(".jpg")) {
+            ok = WriteFlatJpeg(path, 64, 64, colour->second) && ok;
+        } else if (file.find("ramme") != std::string::npos) {
+            ok = WriteFramePng(path, 64, colour->second) && ok;
+        } else {
+            ok = WriteWordPng(path, 64, colour->second) && ok;
+        }
     }
-    for (const char *file : {"spiky3.ebr", "spiky4.ebr", "bump3.ebr", "bump2.ebr", "bump.ebr", "twisty4.ebr"})
-        ok = WriteEbr((data / file).string(), {CubeObject(2.0f)}) && ok;
-    for (const char *file : {"hisphere.ebr", "slimy.ebr"})
-        ok = WriteEbr((data / file).string(), {SphereObject(50.0f, 16, 24)}) && ok;
     if (!ok) {
         std::fprintf(stderr, "cannot write the test media in %s\n", directory.c_str());
         std::abort();

@@ -3,6 +3,7 @@
 #include "assets/ebr_writer.h"
 #include "assets/png_writer.h"
 #include "contact_sheet.h"
+#include "demo/media_files.h"
 #include "icons.h"
 #include "images.h"
 #include "assets/jpeg_writer.h"
@@ -118,7 +119,7 @@ int main(int argc, char **argv)
     if (!written)
         return 1;
     if (wantMusic) {
-        const std::filesystem::path path = std::filesystem::path(dataDir) / "morvane.mp3";
+        const std::filesystem::path path = std::filesystem::path(dataDir) / MediaName(MediaFile::Soundtrack);
         if (mp3.empty() || !WriteBytes(path, mp3)) {
             std::fprintf(stderr, "quillane-media: cannot encode %s\n", path.string().c_str());
             return 1;

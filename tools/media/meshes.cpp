@@ -1,6 +1,7 @@
 #include "meshes.h"
 
 #include "canvas.h"
+#include "demo/media_files.h"
 
 #include <algorithm>
 #include <array>
@@ -230,7 +231,7 @@ double SignedVolume6(const EbrObject &object)
 std::vector<MediaMesh> MakeMeshes()
 {
     std::vector<MediaMesh> meshes;
-    meshes.push_back({"twisty4.ebr", TwistedKnot()});
+    meshes.push_back({std::string(MediaName(MediaFile::Twisty4)), TwistedKnot()});
 
     // 42 spikes: the icosahedron's corners and edge midpoints, all vertices of an even-frequency sphere.
     {
@@ -239,7 +240,7 @@ std::vector<MediaMesh> MakeMeshes()
         for (size_t k = 0; k < tips.directions.size(); ++k)
             lengths.push_back(k % 3 == 0 ? 4.0 : 3.6);
         meshes.push_back(
-            {"spiky3.ebr",
+            {std::string(MediaName(MediaFile::Spiky3)),
              RadialMesh(
                  "spiky3", 16, [&](P3 d) { return Spikes(d, tips.directions, lengths, 4.0, 0.25); }, 2, 2)});
     }
@@ -258,48 +259,51 @@ std::vector<MediaMesh> MakeMeshes()
             tips.push_back(Unit({a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z}));
             lengths.push_back(1.6);
         }
-        meshes.push_back({"spiky4.ebr",
+        meshes.push_back({std::string(MediaName(MediaFile::Spiky4)),
                           RadialMesh(
                               "spiky4", 18, [&](P3 d) { return Spikes(d, tips, lengths, 2.6, 0.3); }, 2, 2)});
     }
     {
         const std::vector<P3> bumps = RandomDirections(26, 5);
-        meshes.push_back({"bump.ebr", RadialMesh(
-                                          "bump", 12,
-                                          [&](P3 d) {
-                                              double r = 1.3;
-                                              for (const P3 &b : bumps)
-                                                  r += 0.2 * std::exp(-std::pow(Angle(d, b) / 0.22, 2));
-                                              return std::min(r, 1.55);
-                                          },
-                                          2, 1)});
+        meshes.push_back({std::string(MediaName(MediaFile::Bump)),
+                          RadialMesh(
+                              "bump", 12,
+                              [&](P3 d) {
+                                  double r = 1.3;
+                                  for (const P3 &b : bumps)
+                                      r += 0.2 * std::exp(-std::pow(Angle(d, b) / 0.22, 2));
+                                  return std::min(r, 1.55);
+                              },
+                              2, 1)});
     }
-    meshes.push_back({"bump2.ebr", RadialMesh(
-                                       "bump2", 14,
-                                       [](P3 d) {
-                                           const double ridges =
-                                               std::sin(5 * d.x) * std::sin(5 * d.y) * std::sin(5 * d.z);
-                                           return 1.55 + 0.25 * ridges;
-                                       },
-                                       2, 1)});
-    meshes.push_back({"bump3.ebr", RadialMesh(
-                                       "bump3", 16,
-                                       [](P3 d) {
-                                           const double n = Fbm3(static_cast<float>(d.x * 2.2 + 10),
-                                                                 static_cast<float>(d.y * 2.2),
-                                                                 static_cast<float>(d.z * 2.2), 4, 61);
-                                           return 5.0 * (1 + 0.35 * n);
-                                       },
-                                       3, 2)});
-    meshes.push_back({"hisphere.ebr", RadialMesh(
-                                          "hisphere", 30, [](P3) { return 50.0; }, 4, 2)});
+    meshes.push_back({std::string(MediaName(MediaFile::Bump2)),
+                      RadialMesh(
+                          "bump2", 14,
+                          [](P3 d) {
+                              const double ridges = std::sin(5 * d.x) * std::sin(5 * d.y) * std::sin(5 * d.z);
+                              return 1.55 + 0.25 * ridges;
+                          },
+                          2, 1)});
+    meshes.push_back({std::string(MediaName(MediaFile::Bump3)),
+                      RadialMesh(
+                          "bump3", 16,
+                          [](P3 d) {
+                              const double n =
+                                  Fbm3(static_cast<float>(d.x * 2.2 + 10), static_cast<float>(d.y * 2.2),
+                                       static_cast<float>(d.z * 2.2), 4, 61);
+                              return 5.0 * (1 + 0.35 * n);
+                          },
+                          3, 2)});
+    meshes.push_back(
+        {std::string(MediaName(MediaFile::Hisphere)), RadialMesh(
+                                                          "hisphere", 30, [](P3) { return 50.0; }, 4, 2)});
     {
         const std::vector<P3> limbs = {Unit({1, 0.3, 0.2}),    Unit({-0.8, 0.5, 0.3}),
                                        Unit({0.1, -1, 0.3}),   Unit({-0.3, 0.1, -1}),
                                        Unit({0.4, 0.9, -0.4}), Unit({-0.6, -0.6, 0.6})};
         const double reach[] = {26, 22, 24, 20, 18, 21};
-        meshes.push_back(
-            {"slimy.ebr", RadialMesh(
+        meshes.push_back({std::string(MediaName(MediaFile::Slimy)),
+                          RadialMesh(
                               "slimy", 20,
                               [&](P3 d) {
                                   double r = 30 * (1 + 0.25 * Fbm3(static_cast<float>(d.x * 1.8),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/fft_magnitudes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +22,13 @@ struct StereoBus {
     size_t Frames() const { return left.size(); }
     std::vector<float> left, right;
 };
+
+// The frequency at the centre of a spectrum entry as the presentation reads
+// it (a fractional entry lies between two).
+constexpr double SpectrumEntryHz(double entry)
+{
+    return entry * kSampleRate / SpectrumAnalyser::kFrames;
+}
 
 // Frequency of a MIDI note. The set is tuned so that E6 falls exactly on
 // entry 30 of a 1024-point spectrum at 44.1 kHz (A4 about 431 Hz).
