@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "demo/render_state.h"
+#include "effects/metaballs.h"
 #include "scenes/common.h"
 
 bool FrameGrab::TakePixels(const uint8_t *pixels, int w, int h)
@@ -68,6 +69,8 @@ void SceneTest::SetUpTestSuite()
     }
     SetGlobalRenderState();
     LoadScenePerspective();
+    // As the presentation starts them; from here on the scenes carry them along.
+    ResetMetaballs();
     // Ten passes per tenth of a second: the test sets the pass, so the time.
     clock = new FixedStepClock(100, 1);
     timer = new Timer(*clock);
