@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <random>
 
 #include "assets/png_writer.h"
 
@@ -163,9 +162,7 @@ EbrObject SphereObject(float radius, int rings, int segments)
 
 TestMedia::TestMedia()
 {
-    std::random_device random;
-    directory = fs::temp_directory_path() / ("quillane-media-" + std::to_string(random()));
-    const fs::path data = directory / "data";
+    const fs::path data = directory.path / "data";
     fs::create_directories(data);
     bool ok = true;
     for (const auto &[file, colour] : Colours()) {
@@ -182,15 +179,9 @@ TestMedia::TestMedia()
     for (const char *file : {"hisphere.ebr", "slimy.ebr"})
         ok = WriteEbr((data / file).string(), {SphereObject(50.0f, 16, 24)}) && ok;
     if (!ok) {
-        std::fprintf(stderr, "cannot write the test media in %s\n", directory.c_str());
+        std::fprintf(stderr, "cannot write the test media in %s\n", directory.path.c_str());
         std::abort();
     }
-}
-
-TestMedia::~TestMedia()
-{
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
 }
 
 WorkingDirectory::WorkingDirectory(const fs::path &path) : previous(fs::current_path())

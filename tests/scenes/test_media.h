@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/ebr_writer.h"
+#include "support/temp_dir.h"
 
 struct Rgb {
     uint8_t r, g, b;
@@ -23,19 +24,18 @@ struct Rgb {
 // No soundtrack: the run goes on silent, as it does when the file is missing.
 class TestMedia {
   public:
-    TestMedia();  // writes the files into a fresh temporary directory
-    ~TestMedia(); // removes it
+    TestMedia(); // writes the files into a fresh temporary directory, removed with it
 
     TestMedia(const TestMedia &) = delete;
     TestMedia &operator=(const TestMedia &) = delete;
 
-    const std::filesystem::path &Directory() const { return directory; }
+    const std::filesystem::path &Directory() const { return directory.path; }
 
     // The flat colour of a picture, by its file name ("red.jpg", "tekst-title1.png").
     static Rgb ColourOf(const std::string &file);
 
   private:
-    std::filesystem::path directory;
+    TempDir directory;
 };
 
 // Makes the media directory the working directory while it lives, since the

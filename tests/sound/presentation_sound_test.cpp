@@ -10,6 +10,7 @@
 #include "platform/glwindow.h"
 #include "presentation/main_loop.h"
 #include "support/offscreen_gl.h"
+#include "support/temp_dir.h"
 
 namespace {
 // Stops the run after a few frames.
