@@ -7,23 +7,10 @@
 #include <vector>
 
 #include "platform/message.h"
+#include "support/counting_sink.h"
 #include "support/offscreen_gl.h"
 
 namespace {
-class CountingSink final : public FrameSink {
-  public:
-    bool TakeFrame(int w, int h) override
-    {
-        ++frames;
-        width = w;
-        height = h;
-        return true;
-    }
-    int frames = 0;
-    int width = 0;
-    int height = 0;
-};
-
 void Post(SDL_Event event)
 {
     ASSERT_EQ(SDL_PushEvent(&event), 1);
