@@ -15,12 +15,10 @@
 #include "assets/texture.h"
 #include "assets/texture_limit.h"
 #include "support/offscreen_gl.h"
+#include "support/rgb.h"
 #include "support/temp_dir.h"
 
 namespace {
-struct Rgb {
-    uint8_t r, g, b;
-};
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
 
 // Four quadrants: red upper left, green upper right, blue lower left, white lower right.

@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "assets/ebr_writer.h"
+#include "support/rgb.h"
 #include "support/temp_dir.h"
-
-struct Rgb {
-    uint8_t r, g, b;
-};
 
 // Test media: every file of the resource set under DIR/data, made of flat
 // colours and simple shapes so that a probe can tell what lies where.
