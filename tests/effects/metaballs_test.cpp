@@ -123,10 +123,9 @@ TEST(MetaballState, ResetUndoesMovesAndSurfaces)
 {
     ResetMetaballs();
     const Metaballs fresh(30, 1.0f, BallField);
-    for (int b = 0; b < kBallCount; ++b)
-        balls[b] = {1.0f, 0.1f * b, 0.2f, -0.3f};
-    AnimateBalls(700.0f);
-    AnimateBalls(800.0f);
+    balls[3].strength = 0.4f;
+    AnimateBalls(3000.0f);
+    AnimateBalls(3250.0f);
     ASSERT_FALSE(metaballs.triangles.empty());
 
     ResetMetaballs();
