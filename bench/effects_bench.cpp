@@ -503,6 +503,7 @@ int main(int argc, char **argv)
 {
     for (int i = 0; i < 512; ++i)
         divisors[i] = 0.5 + i * 0.001;
+    ResetMetaballs(); // the strengths the fields below are made of
     if (!SamplesAgree() || !TrianglesAgree() || !WidthsAgree())
         return 1;
     std::printf("Optimised samples are bit-identical and triangles agree within 1e-6, in order;\n"

@@ -22,6 +22,7 @@
 #include "demo/demo.h"
 #include "demo/render_state.h"
 #include "demo/resources.h"
+#include "effects/metaballs.h"
 #include "platform/clock.h"
 #include "platform/glwindow.h"
 #include "platform/picture.h"
@@ -51,6 +52,7 @@ struct Presentation {
         resources = std::make_unique<Resources>();
         SetGlobalRenderState();
         LoadScenePerspective();
+        ResetMetaballs();
         demo.resources = resources.get();
         ready = true;
     }

@@ -3,15 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-// Strengths are fixed; the positions are rewritten by AnimateBalls. A plain
-// aggregate with constant initialisers, so it is ready before `metaballs` is
-// constructed during static initialisation.
-Metaball balls[kBallCount] = {
-    {0.2f, 0.0f, 0.0f, 0.0f},  {0.25f, 0.0f, 0.0f, 0.0f}, {0.3f, 0.0f, 0.0f, 1.0f}, {0.25f, 0.0f, 1.0f, 0.0f},
-    {0.2f, 0.0f, 0.0f, 0.0f},  {0.15f, 0.0f, 0.0f, 0.0f}, {0.2f, 0.0f, 0.0f, 0.0f}, {0.15f, 0.0f, 1.0f, 0.0f},
-    {0.15f, 0.0f, 0.0f, 1.0f}, {0.2f, 0.0f, 0.0f, 0.0f},
-};
-
 namespace {
 
 // v^4 in double: the square of a float is exact in double, so only the last

@@ -1,18 +1,46 @@
 #include "effects/metaballs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <new>
 
 #include "effects/ball_field.h"
 #include "effects/mc_tables.h"
 #include "effects/polygonize_lattice.h"
 
-Metaballs metaballs(30, 1.0f, BallField);
+// Constant-initialised, so nothing runs (or allocates) before main.
+constinit Metaball balls[kBallCount] = {};
+constinit Metaballs metaballs;
+
+namespace {
+// Where the balls start; only the strengths last past the first AnimateBalls.
+constexpr Metaball kStartingBalls[kBallCount] = {
+    {0.2f, 0.0f, 0.0f, 0.0f},  {0.25f, 0.0f, 0.0f, 0.0f}, {0.3f, 0.0f, 0.0f, 1.0f}, {0.25f, 0.0f, 1.0f, 0.0f},
+    {0.2f, 0.0f, 0.0f, 0.0f},  {0.15f, 0.0f, 0.0f, 0.0f}, {0.2f, 0.0f, 0.0f, 0.0f}, {0.15f, 0.0f, 1.0f, 0.0f},
+    {0.15f, 0.0f, 0.0f, 1.0f}, {0.2f, 0.0f, 0.0f, 0.0f},
+};
+} // namespace
+
+void ResetMetaballs()
+{
+    // The table first: the lattice is sampled from it.
+    std::copy(std::begin(kStartingBalls), std::end(kStartingBalls), balls);
+    metaballs.Build(30, 1.0f, BallField);
+}
 
 Metaballs::Metaballs(int cellsPerAxis, float level, FieldFunction fieldFunction)
-    : resolution(cellsPerAxis), isoLevel(level), field(fieldFunction)
 {
+    Build(cellsPerAxis, level, fieldFunction);
+}
+
+void Metaballs::Build(int cellsPerAxis, float level, FieldFunction fieldFunction)
+{
+    resolution = cellsPerAxis;
+    isoLevel = level;
+    field = fieldFunction;
+    triangles.clear();
     AllocateGrid();
     Sample();
     LinkCells();

@@ -13,6 +13,8 @@ struct Metaball {
 };
 
 constexpr int kBallCount = 10;
+// Strengths fixed, positions rewritten by AnimateBalls; all zero until
+// ResetMetaballs() puts the start-up table in.
 extern Metaball balls[kBallCount];
 
 using FieldFunction = float (*)(float x, float y, float z);
@@ -48,11 +50,16 @@ class Metaballs {
   public:
     static constexpr int kMaxResolution = 128;
 
+    // No lattice: nothing is allocated until Build.
+    constexpr Metaballs() = default;
     Metaballs(int resolution, float isoLevel, FieldFunction field);
     ~Metaballs();
     Metaballs(const Metaballs &) = delete;
     Metaballs &operator=(const Metaballs &) = delete;
 
+    // Takes the settings, drops the triangles, and allocates, samples and
+    // links a lattice afresh.
+    void Build(int resolution, float isoLevel, FieldFunction field);
     void AllocateGrid();
     void FreeGrid();
     void Sample();
@@ -74,19 +81,25 @@ class Metaballs {
     GridPoint &Point(int i, int j, int k);
     GridCell &Cell(int i, int j, int k);
 
-    int resolution;
-    float isoLevel;
+    int resolution = 0;
+    float isoLevel = 0.0f;
     GridPoint *points = nullptr;
     GridCell *cells = nullptr;
-    FieldFunction field;
+    FieldFunction field = nullptr;
     TriangleList triangles;
 
   private:
     std::vector<float> polygonizerStaging; // kept so that no frame allocates
 };
 
-// The one metaball object: resolution 30, iso level 1, BallField.
+// The one metaball object: resolution 30, iso level 1, BallField once
+// ResetMetaballs() has built it; before that it has no lattice and draws nothing.
 extern Metaballs metaballs;
+
+// The effect's whole state is `balls` and `metaballs`, and this sets both up:
+// the balls at their start-up places, the lattice built anew with no triangles.
+// Called at the presentation's start; nothing is set up before it.
+void ResetMetaballs();
 
 // One frame of the effect: sample, polygonise, then move the balls to time t.
 void AnimateBalls(float t);

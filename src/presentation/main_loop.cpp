@@ -3,6 +3,7 @@
 #include "demo/demo.h"
 #include "demo/render_state.h"
 #include "demo/resources.h"
+#include "effects/metaballs.h"
 #include "platform/clock.h"
 #include "platform/glwindow.h"
 #include "platform/timer.h"
@@ -38,6 +39,7 @@ int RunPresentation(const PresentationConfig &config)
     // Every later GL call needs the window's context, texture creation included.
     Resources resources;
     SetGlobalRenderState();
+    ResetMetaballs();
 
     // A fixed-step run hears the soundtrack at its clock's time, aloud nowhere.
     Soundtrack soundtrack(config.fixedStep);

@@ -4,20 +4,6 @@
 #include <string>
 #include <vector>
 
-// A fresh directory for one test's files, removed with everything in it.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    std::string Path(const std::string &name) const { return dir + "/" + name; }
-
-  private:
-    std::string dir;
-};
-
 bool WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 
 // Baseline JPEG, every component at full resolution (no chroma subsampling)

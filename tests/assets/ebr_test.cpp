@@ -11,6 +11,7 @@
 #include "assets/ebr_writer.h"
 #include "assets/mesh.h"
 #include "support/offscreen_gl.h"
+#include "support/temp_dir.h"
 
 namespace {
 uint32_t U32At(const std::vector<uint8_t> &bytes, size_t offset)
@@ -63,7 +64,7 @@ struct LoadedMesh {
 
 LoadedMesh LoadFromBytes(const TempDir &dir, const std::vector<uint8_t> &bytes)
 {
-    const std::string path = dir.Path("mesh.ebr");
+    const std::string path = dir.File("mesh.ebr");
     EXPECT_TRUE(WriteBytes(path, bytes));
     MessageRecorder recorder;
     LoadedMesh loaded;
@@ -140,7 +141,7 @@ TEST(EbrFormat, LongestNameIsAccepted)
 TEST(EbrFormat, MissingFileIsReportedAndLeavesNoObjects)
 {
     TempDir dir;
-    const std::string path = dir.Path("absent.ebr");
+    const std::string path = dir.File("absent.ebr");
     MessageRecorder recorder;
     Mesh mesh(path.c_str());
     EXPECT_EQ(mesh.objectCount, 0);
@@ -159,7 +160,7 @@ TEST(EbrFormat, EveryTruncationIsReportedAsDamaged)
         EXPECT_EQ(loaded.mesh->objectCount, 0);
         ASSERT_EQ(loaded.messages.size(), 1u);
         EXPECT_EQ(loaded.messages[0].text, "Error: .ebr file is damaged");
-        EXPECT_EQ(loaded.messages[0].caption, dir.Path("mesh.ebr"));
+        EXPECT_EQ(loaded.messages[0].caption, dir.File("mesh.ebr"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "assets/asset_files.h"
 #include "assets/jpeg.h"
 #include "support/offscreen_gl.h"
+#include "support/temp_dir.h"
 
 namespace {
 // Rows [0, split) one colour, the rest another: the top is told from the bottom.
@@ -35,7 +36,7 @@ const uint8_t kBlue[3] = {0, 0, 255};
 TEST(JpegReader, ColourFileGivesPackedRowsTopFirst)
 {
     TempDir dir;
-    const std::string path = dir.Path("bands.jpg");
+    const std::string path = dir.File("bands.jpg");
     ASSERT_TRUE(WriteJpeg(path, TwoBands(640, 480, 240, kRed, kBlue), 640, 480, 3));
 
     MessageRecorder recorder;
@@ -56,7 +57,7 @@ TEST(JpegReader, ColourFileGivesPackedRowsTopFirst)
 TEST(JpegReader, GreyFileHasOneComponentPerPixel)
 {
     TempDir dir;
-    const std::string path = dir.Path("grey.jpg");
+    const std::string path = dir.File("grey.jpg");
     std::vector<uint8_t> grey(7 * 5, 200);
     ASSERT_TRUE(WriteJpeg(path, grey, 7, 5, 1));
     std::unique_ptr<Image> image(LoadJPG(path.c_str()));
@@ -68,7 +69,7 @@ TEST(JpegReader, GreyFileHasOneComponentPerPixel)
 TEST(JpegReader, MissingFileIsReported)
 {
     TempDir dir;
-    const std::string path = dir.Path("absent.jpg");
+    const std::string path = dir.File("absent.jpg");
     MessageRecorder recorder;
     EXPECT_EQ(LoadJPG(path.c_str()), nullptr);
     ASSERT_EQ(recorder.messages.size(), 1u);
@@ -79,7 +80,7 @@ TEST(JpegReader, MissingFileIsReported)
 TEST(JpegReader, PictureOverTheSizeLimitIsReportedNotDecoded)
 {
     TempDir dir;
-    const std::string path = dir.Path("wide.jpg");
+    const std::string path = dir.File("wide.jpg");
     ASSERT_TRUE(WriteJpeg(path, std::vector<uint8_t>(64 * 16 * 3, 90), 64, 16, 3));
     {
         MessageRecorder recorder;
@@ -98,7 +99,7 @@ TEST(JpegReader, PictureOverTheSizeLimitIsReportedNotDecoded)
 TEST(JpegReader, FileThatEndsEarlyStillDecodes)
 {
     TempDir dir;
-    const std::string whole = dir.Path("whole.jpg");
+    const std::string whole = dir.File("whole.jpg");
     ASSERT_TRUE(WriteJpeg(whole, TwoBands(64, 64, 32, kRed, kBlue), 64, 64, 3));
     std::FILE *file = std::fopen(whole.c_str(), "rb");
     ASSERT_NE(file, nullptr);
@@ -111,7 +112,7 @@ TEST(JpegReader, FileThatEndsEarlyStillDecodes)
         ++scan;
     ASSERT_LT(scan + 1, bytes.size());
     bytes.resize(scan + (bytes.size() - scan) / 2);
-    const std::string cut = dir.Path("cut.jpg");
+    const std::string cut = dir.File("cut.jpg");
     ASSERT_TRUE(WriteBytes(cut, bytes));
 
     // The library warns, naming the file, and fills in the missing rows.
@@ -129,7 +130,7 @@ TEST(JpegReaderDeathTest, FileThatIsNotAJpegEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
-    const std::string path = dir.Path("fake.jpg");
+    const std::string path = dir.File("fake.jpg");
     ASSERT_TRUE(WriteBytes(path, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'}));
     EXPECT_EXIT(LoadJPG(path.c_str()), ::testing::ExitedWithCode(1), "fake\\.jpg: Not a JPEG file");
 }

@@ -11,6 +11,7 @@
 #include "assets/ebr_writer.h"
 #include "assets/mesh.h"
 #include "support/offscreen_gl.h"
+#include "support/temp_dir.h"
 
 namespace {
 void SetPositions(SubMesh &object, const std::vector<float> &positions, const std::vector<uint32_t> &indices)
@@ -80,7 +81,7 @@ TEST(SubMeshNormals, VertexWithoutDirectionGetsUnitNormal)
 TEST(SubMeshNormals, RecomputeFollowsMovedVertices)
 {
     TempDir dir;
-    const std::string path = dir.Path("tri.ebr");
+    const std::string path = dir.File("tri.ebr");
     ASSERT_TRUE(WriteEbr(path, {{"t", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {}, {0, 1, 2}}}));
     Mesh mesh(path.c_str());
     ASSERT_EQ(mesh.objectCount, 1);
@@ -133,7 +134,7 @@ class MeshDrawTest : public OffscreenGLTest {
 
     std::string WriteMesh(const std::vector<EbrObject> &objects)
     {
-        const std::string path = dir.Path("m.ebr");
+        const std::string path = dir.File("m.ebr");
         EXPECT_TRUE(WriteEbr(path, objects));
         return path;
     }
@@ -195,7 +196,7 @@ TEST_F(MeshDrawTest, WireReadsTheIndexListInPairs)
 TEST_F(MeshDrawTest, MeshWithNoObjectsDrawsNothing)
 {
     MessageRecorder quiet;
-    Mesh missing(dir.Path("absent.ebr").c_str());
+    Mesh missing(dir.File("absent.ebr").c_str());
     Mesh empty(WriteMesh({}).c_str());
     for (Mesh *mesh : {&missing, &empty}) {
         const Primitives seen = Capture([&] {

@@ -16,6 +16,7 @@
 #include "assets/png_writer.h"
 #include "assets/texture.h"
 #include "support/offscreen_gl.h"
+#include "support/temp_dir.h"
 
 namespace {
 // A unit sphere of stacks and slices, counter-clockwise seen from outside.
@@ -100,13 +101,13 @@ using AssetPictureTest = OffscreenGLTest;
 TEST_F(AssetPictureTest, LitSphereMappedMeshUnderABlendedBillboard)
 {
     TempDir dir;
-    ASSERT_TRUE(WriteEbr(dir.Path("sphere.ebr"), {Sphere(24, 32)}));
-    ASSERT_TRUE(WriteJpeg(dir.Path("chrome.jpg"), ReflectionMap(256), 256, 256, 3));
-    ASSERT_TRUE(WriteBytes(dir.Path("frame.png"), EncodeRgbaPng(FrameOverlay(256), 256, 256)));
+    ASSERT_TRUE(WriteEbr(dir.File("sphere.ebr"), {Sphere(24, 32)}));
+    ASSERT_TRUE(WriteJpeg(dir.File("chrome.jpg"), ReflectionMap(256), 256, 256, 3));
+    ASSERT_TRUE(WriteBytes(dir.File("frame.png"), EncodeRgbaPng(FrameOverlay(256), 256, 256)));
     MessageRecorder recorder;
-    Mesh sphere(dir.Path("sphere.ebr").c_str());
-    Texture chrome(dir.Path("chrome.jpg").c_str());
-    Texture frame(dir.Path("frame.png").c_str());
+    Mesh sphere(dir.File("sphere.ebr").c_str());
+    Texture chrome(dir.File("chrome.jpg").c_str());
+    Texture frame(dir.File("frame.png").c_str());
     ASSERT_TRUE(recorder.messages.empty());
     ASSERT_EQ(sphere.objectCount, 1);
 

@@ -15,11 +15,10 @@
 #include "assets/texture.h"
 #include "assets/texture_limit.h"
 #include "support/offscreen_gl.h"
+#include "support/rgb.h"
+#include "support/temp_dir.h"
 
 namespace {
-struct Rgb {
-    uint8_t r, g, b;
-};
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
 
 // Four quadrants: red upper left, green upper right, blue lower left, white lower right.
@@ -82,7 +81,7 @@ class TextureTest : public OffscreenGLTest {
 TEST_F(TextureTest, JpegIsMipmappedWithRowsOfAnyLength)
 {
     // 63 pixels make 189-byte rows: uploaded 4-aligned, each row would slip a pixel.
-    const std::string path = dir.Path("quadrants.jpg");
+    const std::string path = dir.File("quadrants.jpg");
     ASSERT_TRUE(WriteJpeg(path, Quadrants(63, 64, 32, 3), 63, 64, 3, 100));
     MessageRecorder recorder;
     Texture texture(path.c_str());
@@ -120,7 +119,7 @@ TEST_F(TextureTest, JpegIsMipmappedWithRowsOfAnyLength)
 TEST_F(TextureTest, NarrowJpegRowsAreNotRealigned)
 {
     // Two pixels make 6-byte rows at a power-of-two size: GL takes them as they are.
-    const std::string path = dir.Path("narrow.jpg");
+    const std::string path = dir.File("narrow.jpg");
     ASSERT_TRUE(WriteJpeg(path, Quadrants(2, 16, 1, 3), 2, 16, 3, 100));
     Texture texture(path.c_str());
     ASSERT_NE(texture.name, 0u);
@@ -138,9 +137,9 @@ TEST_F(TextureTest, NarrowJpegRowsAreNotRealigned)
 
 TEST_F(TextureTest, GreyJpegIsUploadedAsGreyAndCmykIsRefused)
 {
-    const std::string grey = dir.Path("grey.jpg");
+    const std::string grey = dir.File("grey.jpg");
     ASSERT_TRUE(WriteJpeg(grey, std::vector<uint8_t>(8 * 8, 180), 8, 8, 1, 100));
-    const std::string cmyk = dir.Path("cmyk.jpg");
+    const std::string cmyk = dir.File("cmyk.jpg");
     ASSERT_TRUE(WriteJpeg(cmyk, std::vector<uint8_t>(8 * 8 * 4, 40), 8, 8, 4));
     MessageRecorder recorder;
     {
@@ -164,10 +163,10 @@ TEST_F(TextureTest, JpegThatDoesNotLoadLeavesTheTextureEmpty)
 {
     // Bigger than the GL can take: reported before any pixel is allocated.
     const int tooWide = Integer(GL_MAX_TEXTURE_SIZE) + 1;
-    const std::string wide = dir.Path("wide.jpg");
+    const std::string wide = dir.File("wide.jpg");
     ASSERT_TRUE(
         WriteJpeg(wide, std::vector<uint8_t>(static_cast<size_t>(tooWide) * 8 * 3, 128), tooWide, 8, 3));
-    const std::string absent = dir.Path("absent.jpg");
+    const std::string absent = dir.File("absent.jpg");
 
     GLuint marker = 0;
     glGenTextures(1, &marker);
@@ -190,7 +189,7 @@ TEST_F(TextureTest, JpegThatDoesNotLoadLeavesTheTextureEmpty)
 
 TEST_F(TextureTest, PngKeepsAlphaWhereTheFileHasIt)
 {
-    const std::string rgbaPath = dir.Path("frame.png");
+    const std::string rgbaPath = dir.File("frame.png");
     std::vector<uint8_t> rgba = Quadrants(4, 2, 2, 4);
     rgba[3] = 0;
     rgba[7] = 77;
@@ -200,7 +199,7 @@ TEST_F(TextureTest, PngKeepsAlphaWhereTheFileHasIt)
     rgbSpec.height = 2;
     rgbSpec.colorType = PNG_COLOR_TYPE_RGB;
     rgbSpec.rows = Quadrants(5, 2, 3, 3);
-    const std::string rgbPath = dir.Path("plain.png");
+    const std::string rgbPath = dir.File("plain.png");
     ASSERT_TRUE(WriteBytes(rgbPath, EncodePng(rgbSpec)));
 
     MessageRecorder recorder;
@@ -234,18 +233,18 @@ TEST_F(TextureTest, PngKeepsAlphaWhereTheFileHasIt)
 // The presentation draws on without the picture, and says which file and why.
 TEST_F(TextureTest, PngThatDoesNotLoadIsReportedWithItsName)
 {
-    const std::string damaged = dir.Path("damaged.png");
+    const std::string damaged = dir.File("damaged.png");
     std::vector<uint8_t> bytes = EncodeRgbaPng(std::vector<uint8_t>(16 * 16 * 4, 200), 16, 16);
     bytes.erase(bytes.end() - 20, bytes.end()); // the last pixel rows and the end chunk
     ASSERT_TRUE(WriteBytes(damaged, bytes));
     // A header claiming a million pixels square, and nothing after it.
-    const std::string absurd = dir.Path("absurd.png");
+    const std::string absurd = dir.File("absurd.png");
     std::vector<uint8_t> header = EncodeRgbaPng(std::vector<uint8_t>(4, 1), 1, 1);
     header.resize(33);
     for (int side : {16, 20})
         std::copy_n(std::initializer_list<uint8_t>{0x00, 0x0F, 0x42, 0x40}.begin(), 4, header.begin() + side);
     ASSERT_TRUE(WriteBytes(absurd, header));
-    const std::string absent = dir.Path("absent.png");
+    const std::string absent = dir.File("absent.png");
 
     MessageRecorder recorder;
     for (const std::string &path : {damaged, absurd, absent, damaged}) {
@@ -274,7 +273,7 @@ TEST_F(TextureTest, FirstDotDecidesTheFileType)
                           {"a.png.bak", false}, {"a.pn", false}, {"a.pngx", false}, {"a", false}};
     for (const Case &c : cases) {
         MessageRecorder recorder;
-        Texture texture(dir.Path(c.name).c_str());
+        Texture texture(dir.File(c.name).c_str());
         // The temporary directory's name has no '.', so the file's own type decides.
         ASSERT_EQ(recorder.messages.size(), 1u) << c.name;
         EXPECT_EQ(recorder.messages[0].text, c.png ? "Unable to load PNG File!" : "Unable to load JPG File!")
@@ -288,7 +287,7 @@ TEST_F(TextureTest, FirstDotDecidesTheFileType)
 
 TEST_F(TextureTest, StateOperations)
 {
-    const std::string path = dir.Path("t.png");
+    const std::string path = dir.File("t.png");
     ASSERT_TRUE(WriteBytes(path, EncodeRgbaPng(std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4)));
     Texture texture(path.c_str());
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -322,7 +321,7 @@ TEST_F(TextureTest, StateOperations)
 
 TEST_F(TextureTest, DestructorReleasesTheTextureObject)
 {
-    const std::string path = dir.Path("t.png");
+    const std::string path = dir.File("t.png");
     ASSERT_TRUE(WriteBytes(path, EncodeRgbaPng(std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4)));
     GLuint name = 0;
     {
@@ -361,7 +360,7 @@ class BillboardTest : public TextureTest {
 
 TEST_F(BillboardTest, LeavesLightingOnTexturingOffAndColourWhite)
 {
-    const std::string path = dir.Path("t.png");
+    const std::string path = dir.File("t.png");
     ASSERT_TRUE(WriteBytes(path, EncodeRgbaPng(std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4)));
     Texture texture(path.c_str());
     Camera();
@@ -382,7 +381,7 @@ TEST_F(BillboardTest, LeavesLightingOnTexturingOffAndColourWhite)
 
 TEST_F(BillboardTest, CoversItsSquareUprightAndUnmirrored)
 {
-    const std::string path = dir.Path("quadrants.png");
+    const std::string path = dir.File("quadrants.png");
     ASSERT_TRUE(WriteBytes(path, EncodeRgbaPng(Quadrants(64, 64, 32, 4), 64, 64)));
     Texture texture(path.c_str());
     Camera();
@@ -414,12 +413,12 @@ TEST(TextureWithoutContext, PicturesAreHeldToTheUsualLimit)
     EXPECT_EQ(MaxTextureSide(), kJpegDefaultMaxSide);
 
     TempDir dir;
-    const std::string small = dir.Path("small.jpg");
+    const std::string small = dir.File("small.jpg");
     ASSERT_TRUE(WriteJpeg(small, Quadrants(8, 8, 4, 3), 8, 8, 3));
-    const std::string huge = dir.Path("huge.jpg");
+    const std::string huge = dir.File("huge.jpg");
     ASSERT_TRUE(WriteJpeg(huge, std::vector<uint8_t>(static_cast<size_t>(kJpegDefaultMaxSide + 1) * 8 * 3, 9),
                           kJpegDefaultMaxSide + 1, 8, 3));
-    const std::string png = dir.Path("small.png");
+    const std::string png = dir.File("small.png");
     ASSERT_TRUE(WriteBytes(png, EncodeRgbaPng(Quadrants(4, 2, 2, 4), 4, 2)));
 
     MessageRecorder recorder;

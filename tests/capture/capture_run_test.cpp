@@ -16,6 +16,7 @@
 
 #include "capture/writer.h"
 #include "media_probe.h"
+#include "support/temp_dir.h"
 #include "tone_mp3.h"
 
 extern char **environ;
@@ -29,8 +30,7 @@ class CaptureRunTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        directory = MakeTempDirectory();
-        ASSERT_FALSE(directory.empty());
+        ASSERT_TRUE(fs::is_directory(directory));
         fs::create_directories(directory + "/data");
         std::error_code error;
         for (const auto &entry : fs::directory_iterator(QUILLANE_DATA_DIR, error))
@@ -43,7 +43,6 @@ class CaptureRunTest : public ::testing::Test {
         if (const char *asan = std::getenv("ASAN_OPTIONS"))
             setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(directory); }
 
     // A soundtrack: silence, then a loud tone from onsetSample to the end.
     void WriteSoundtrack(double seconds, int64_t onsetSample, double frequency)
@@ -96,21 +95,14 @@ class CaptureRunTest : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    std::string directory;
+    TempDir temp;
+    const std::string directory = temp.path.string();
 };
 
 double MeanFrameDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int width,
                            int height)
 {
     return MeanDifference(a, b, width, 0, 0, width, height);
-}
-
-int64_t FirstLoudSample(const std::vector<int16_t> &samples, int threshold)
-{
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (std::abs(samples[i]) > threshold)
-            return static_cast<int64_t>(i);
-    return -1;
 }
 } // namespace
 

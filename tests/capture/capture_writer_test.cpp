@@ -12,6 +12,7 @@
 #include "capture/writer.h"
 #include "media_probe.h"
 #include "platform/glwindow.h"
+#include "support/temp_dir.h"
 #include "tone_mp3.h"
 
 namespace {
@@ -31,12 +32,7 @@ std::vector<uint8_t> TwoToneFrame(const uint8_t top[3], const uint8_t bottom[3])
 
 class VideoWriterTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        directory = MakeTempDirectory();
-        ASSERT_FALSE(directory.empty());
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
+    void SetUp() override { ASSERT_TRUE(std::filesystem::is_directory(directory)); }
 
     VideoSettings Settings(const std::string &name, int64_t numerator, int64_t denominator)
     {
@@ -49,16 +45,9 @@ class VideoWriterTest : public ::testing::Test {
         return settings;
     }
 
-    std::string directory;
+    TempDir temp;
+    const std::string directory = temp.path.string();
 };
-
-int64_t FirstLoudSample(const std::vector<int16_t> &samples, int threshold)
-{
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (std::abs(samples[i]) > threshold)
-            return static_cast<int64_t>(i);
-    return -1;
-}
 } // namespace
 
 TEST(SamplesForFramesTest, IsThePictureLengthToTheNearestSample)

@@ -30,12 +30,12 @@ std::string ShellQuote(const std::string &text)
     return quoted + "'";
 }
 
-std::string MakeTempDirectory()
+int64_t FirstLoudSample(const std::vector<int16_t> &samples, int threshold)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillane-capture-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return {};
-    return pattern;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(samples[i]) > threshold)
+            return static_cast<int64_t>(i);
+    return -1;
 }
 
 CommandResult RunCommand(const std::string &command)

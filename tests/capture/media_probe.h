@@ -43,5 +43,5 @@ double MeanDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> 
 // The largest channel value in a rectangle.
 int MaxValue(const std::vector<uint8_t> &rgb, int width, int x, int y, int w, int h);
 
-// A fresh empty directory under the system's temporary directory.
-std::string MakeTempDirectory();
+// The index of the first sample louder than `threshold`, or -1.
+int64_t FirstLoudSample(const std::vector<int16_t> &samples, int threshold);

@@ -8,7 +8,7 @@
 
 #include "platform/glwindow.h"
 #include "platform/picture.h"
-#include "support/last_frame.h"
+#include "support/frame_grab.h"
 
 // The 800x600 picture scaled into the drawable: the whole-picture viewport,
 // the line width, and black bars however the frame was cleared.
@@ -43,7 +43,7 @@ TEST(PictureSizeTest, DrawableOfAnySizeShowsTheScaledPictureBetweenBlackBars)
 
         // A scene clears everything (glClear ignores the viewport) and leaves
         // its own scissor state; the presented frame still has black bars.
-        LastFrame frame;
+        FrameGrab frame;
         window.SetFrameSink(&frame);
         glClearColor(0.2f, 0.8f, 0.4f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -51,8 +51,8 @@ TEST(PictureSizeTest, DrawableOfAnySizeShowsTheScaledPictureBetweenBlackBars)
         window.Update();
         ASSERT_EQ(frame.width, c.width);
         ASSERT_EQ(frame.height, c.height);
-        const std::array<int, 3> green{51, 204, 102};
-        const std::array<int, 3> black{0, 0, 0};
+        const Rgb green{51, 204, 102};
+        const Rgb black{0, 0, 0};
         EXPECT_EQ(frame.At(c.x + c.w / 2, c.y + c.h / 2), green);
         EXPECT_EQ(frame.At(c.x, c.y), green);
         EXPECT_EQ(frame.At(c.x + c.w - 1, c.y + c.h - 1), green);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/data_lookup.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -22,8 +23,6 @@ class DataLookupTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("quillane-lookup-" + std::to_string(getpid()));
-        fs::remove_all(root);
         for (const char *dir : {"work", "workdata/data", "workfile", "worklink", "elsewhere/data", "chosen",
                                 "prefix/bin", "prefix/share/quillane/data", "bare/bin", "links"})
             fs::create_directories(root / dir);
@@ -33,9 +32,9 @@ class DataLookupTest : public ::testing::Test {
         std::ofstream(root / "bare" / "bin" / "quillane") << "program";
         fs::create_symlink(root / "prefix" / "bin" / "quillane", root / "links" / "quillane");
     }
-    void TearDown() override { fs::remove_all(root); }
 
-    fs::path root;
+    TempDir temp;
+    const fs::path root = temp.path;
 };
 
 std::string Normal(const fs::path &path)

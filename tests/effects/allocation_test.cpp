@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "ball_table_guard.h"
 #include "effects/metaballs.h"
 
 // Every allocation of this test program is counted, so a test can tell
@@ -83,7 +82,7 @@ namespace {
 // the largest surface seen, frames allocate nothing.
 TEST(MetaballFrames, AllocateNothingOnceTheListHasGrown)
 {
-    BallTableGuard guard;
+    ResetMetaballs();
     for (float t = 3000.0f; t < 3400.0f; t += 20.0f)
         AnimateBalls(t);
     const long before = allocationCount;

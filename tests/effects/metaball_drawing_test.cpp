@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "assets/png_writer.h"
-#include "ball_table_guard.h"
 #include "effects/metaballs.h"
 #include "gl_feedback.h"
 #include "support/offscreen_gl.h"
@@ -31,8 +30,7 @@ TriangleList SurfaceOfCurrentBalls()
 
 TEST(MetaballAnimation, MovesTheBallsAfterBuildingTheSurface)
 {
-    BallTableGuard guard;
-    BallTableGuard::LoadInitialTable();
+    ResetMetaballs();
     const TriangleList initialSurface = SurfaceOfCurrentBalls();
 
     AnimateBalls(0.0f);
@@ -58,7 +56,7 @@ TEST(MetaballAnimation, MovesTheBallsAfterBuildingTheSurface)
 
 TEST(MetaballAnimation, MotionFormulas)
 {
-    BallTableGuard guard;
+    ResetMetaballs();
     const float t = 123.5f;
     AnimateBalls(t);
     // Spot checks across the table: ball 2's z (0.5 sin(k7 t)), ball 6's y
@@ -157,8 +155,7 @@ TEST_F(MetaballDrawing, DrawMetaballsLeavesItsStates)
 // to look at: the lit, coloured line surface of the ten balls in motion.
 TEST_F(MetaballDrawing, RendersTheLitLineSurface)
 {
-    BallTableGuard guard;
-    BallTableGuard::LoadInitialTable();
+    ResetMetaballs();
     const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};
     const GLfloat diffuse[] = {0.8f, 0.8f, 0.8f, 1.0f};
     const GLfloat position[] = {0.0f, 0.0f, 100.0f, 1.0f};

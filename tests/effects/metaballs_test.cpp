@@ -7,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "ball_table_guard.h"
 #include "effects/ball_field.h"
 #include "effects/metaballs.h"
 #include "effects/polygonize_lattice.h"
@@ -28,7 +27,7 @@ bool SameTriangles(const TriangleList &a, const TriangleList &b)
 // Ball tables that exercise the field: the start-up one and a few moved ones.
 void MoveBalls(int variant)
 {
-    BallTableGuard::LoadInitialTable();
+    ResetMetaballs();
     for (int b = 0; b < kBallCount; ++b) {
         const float phase = static_cast<float>(variant * 7 + b);
         balls[b].x = 0.5f * std::sin(phase);
@@ -102,10 +101,49 @@ TEST(MetaballLattice, AbsentArraysMakeEveryOperationANoOp)
     }
 }
 
+TEST(MetaballLattice, ADefaultOneIsEmptyUntilBuilt)
+{
+    Metaballs grid;
+    EXPECT_EQ(grid.points, nullptr);
+    EXPECT_EQ(grid.cells, nullptr);
+    EXPECT_EQ(grid.Polygonize(), 0);
+    grid.Build(4, 1.0f, [](float x, float, float) { return x < 0.0f ? 0.0f : 2.0f; });
+    ASSERT_NE(grid.points, nullptr);
+    EXPECT_EQ(grid.Point(4, 0, 0).value, 2.0f);
+    EXPECT_GT(grid.Polygonize(), 0);
+    // Building again starts over: no triangles until the next pass.
+    grid.Build(3, 1.0f, BallField);
+    EXPECT_TRUE(grid.triangles.empty());
+    EXPECT_EQ(grid.resolution, 3);
+}
+
+// Whatever a frame or a test left, the reset gives the start-up table and a
+// lattice sampled from it, with no surface yet.
+TEST(MetaballState, ResetUndoesMovesAndSurfaces)
+{
+    ResetMetaballs();
+    const Metaballs fresh(30, 1.0f, BallField);
+    balls[3].strength = 0.4f;
+    AnimateBalls(3000.0f);
+    AnimateBalls(3250.0f);
+    ASSERT_FALSE(metaballs.triangles.empty());
+
+    ResetMetaballs();
+    EXPECT_TRUE(metaballs.triangles.empty());
+    EXPECT_EQ(metaballs.resolution, 30);
+    EXPECT_EQ(metaballs.isoLevel, 1.0f);
+    EXPECT_EQ(metaballs.field, &BallField);
+    ASSERT_NE(metaballs.points, nullptr);
+    const size_t count = 31 * 31 * 31;
+    EXPECT_EQ(std::memcmp(metaballs.points, fresh.points, count * sizeof(GridPoint)), 0);
+    const float strengths[kBallCount] = {0.2f, 0.25f, 0.3f, 0.25f, 0.2f, 0.15f, 0.2f, 0.15f, 0.15f, 0.2f};
+    for (int b = 0; b < kBallCount; ++b)
+        EXPECT_EQ(balls[b].strength, strengths[b]) << "ball " << b;
+}
+
 TEST(MetaballField, InitialTableGivesInfinityAtTheCentresAndNoTrianglesAroundThem)
 {
-    BallTableGuard guard;
-    BallTableGuard::LoadInitialTable();
+    ResetMetaballs();
     Metaballs grid(30, 1.0f, BallField);
     EXPECT_EQ(grid.Point(15, 15, 15).value, std::numeric_limits<float>::infinity());
     EXPECT_EQ(grid.Point(15, 30, 15).value, std::numeric_limits<float>::infinity());
@@ -128,10 +166,9 @@ TEST(MetaballField, InitialTableGivesInfinityAtTheCentresAndNoTrianglesAroundThe
 // the sum over the balls in table order included.
 TEST(MetaballField, SampledValuesMatchTheFieldBitForBit)
 {
-    BallTableGuard guard;
     for (int variant = 0; variant < 4; ++variant) {
         if (variant == 0)
-            BallTableGuard::LoadInitialTable();
+            ResetMetaballs();
         else
             MoveBalls(variant);
         for (int n : {30, 7, 40, 64}) {
@@ -166,8 +203,7 @@ TEST(MetaballField, SampledValuesMatchTheFieldBitForBit)
 // sphere towards the diagonals.
 TEST(MetaballField, OneBallAloneIsARoundedCube)
 {
-    BallTableGuard guard;
-    BallTableGuard::LoadInitialTable();
+    ResetMetaballs();
     for (int b = 0; b < kBallCount; ++b)
         if (b != 2)
             balls[b] = {0.0f, 50.0f, 50.0f, 50.0f};
@@ -263,10 +299,9 @@ TEST(MetaballPolygonizer, ZeroAreaTrianglesGetAUnitNormal)
 // the whole-lattice pass equals PolygonizeCell over every cell in order.
 TEST(MetaballPolygonizer, WholeLatticeEqualsEveryCellInOrder)
 {
-    BallTableGuard guard;
     for (int variant = 0; variant < 5; ++variant) {
         if (variant == 0)
-            BallTableGuard::LoadInitialTable();
+            ResetMetaballs();
         else
             MoveBalls(variant);
         for (int n : {30, 9, 63, 70}) {
@@ -303,7 +338,6 @@ TEST(MetaballPolygonizer, WholeLatticeEqualsEveryCellInOrder)
 
 TEST(MetaballPolygonizer, ASecondPassReplacesTheFirst)
 {
-    BallTableGuard guard;
     MoveBalls(1);
     Metaballs grid(30, 1.0f, BallField);
     const int first = grid.Polygonize();

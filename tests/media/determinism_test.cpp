@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace {
 std::vector<char> Bytes(const std::filesystem::path &path)
 {
@@ -22,8 +24,8 @@ std::vector<char> Bytes(const std::filesystem::path &path)
 
 TEST(MediaGenerator, TwoRunsWriteIdenticalFiles)
 {
-    const std::filesystem::path fresh = std::filesystem::temp_directory_path() / "quillane-media-determinism";
-    std::filesystem::remove_all(fresh);
+    const TempDir temp;
+    const std::filesystem::path fresh = temp.path / "media"; // the tool makes it
     const std::string command = std::string("\"") + QUILLANE_MEDIA_TOOL + "\" \"" + fresh.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::filesystem::path built(QUILLANE_DATA_DIR);
@@ -38,6 +40,5 @@ TEST(MediaGenerator, TwoRunsWriteIdenticalFiles)
         EXPECT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << "differs between runs";
     }
-    std::filesystem::remove_all(fresh);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "demo/demo.h"
 #include "demo/render_state.h"
 #include "demo/resources.h"
+#include "effects/metaballs.h"
 #include "platform/timer.h"
 #include "presentation/fixed_step.h"
 #include "presentation/timeline.h"
@@ -33,6 +34,7 @@ class LitFromBehind : public OffscreenGLTest {
         // The set opens "data/..." from the working directory.
         WorkingDirectory inBuild(std::filesystem::path(QUILLANE_DATA_DIR).parent_path());
         resources = new Resources;
+        ResetMetaballs(); // as the presentation starts them
     }
     static void TearDownTestSuite()
     {

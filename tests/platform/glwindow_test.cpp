@@ -7,23 +7,11 @@
 #include <vector>
 
 #include "platform/message.h"
+#include "support/counting_sink.h"
+#include "support/frame_grab.h"
 #include "support/offscreen_gl.h"
 
 namespace {
-class CountingSink final : public FrameSink {
-  public:
-    bool TakeFrame(int w, int h) override
-    {
-        ++frames;
-        width = w;
-        height = h;
-        return true;
-    }
-    int frames = 0;
-    int width = 0;
-    int height = 0;
-};
-
 void Post(SDL_Event event)
 {
     ASSERT_EQ(SDL_PushEvent(&event), 1);
@@ -250,15 +238,6 @@ TEST(GLWindowOwner, ThePresentationsWindowOwnsTheBoxesWhileItLives)
 // and cleared frames come out the same colour to the last bit.
 TEST(GLWindowPixelFormat, AnAlphaChannelChangesNoColour)
 {
-    class Grab final : public PixelSink {
-      public:
-        bool TakePixels(const uint8_t *data, int w, int h) override
-        {
-            pixels.assign(data, data + static_cast<size_t>(w) * h * 3);
-            return true;
-        }
-        std::vector<uint8_t> pixels;
-    };
     std::vector<uint8_t> frames[2];
     for (int alpha = 0; alpha < 2; ++alpha) {
         WindowSize size;
@@ -294,7 +273,7 @@ TEST(GLWindowPixelFormat, AnAlphaChannelChangesNoColour)
         }
         glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
-        Grab grab;
+        FrameGrab grab;
         window.SetFrameSink(&grab);
         window.Update();
         window.SetFrameSink(nullptr);

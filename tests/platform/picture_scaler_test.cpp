@@ -9,7 +9,7 @@
 
 #include "platform/glwindow.h"
 #include "platform/picture.h"
-#include "support/last_frame.h"
+#include "support/frame_grab.h"
 
 namespace {
 WindowSize Display(int width, int height, int renderWidth = 0, int renderHeight = 0)
@@ -60,10 +60,10 @@ void DrawKnownFrame()
 }
 
 // The frame presented by a window of that size, drawn by DrawKnownFrame.
-LastFrame PresentKnownFrame(const WindowSize &size)
+FrameGrab PresentKnownFrame(const WindowSize &size)
 {
     GLWindow window(800, 600, 32, false, "quillane scaler test", size);
-    LastFrame frame;
+    FrameGrab frame;
     if (!window.context)
         return frame;
     window.SetFrameSink(&frame);
@@ -73,9 +73,9 @@ LastFrame PresentKnownFrame(const WindowSize &size)
     return frame;
 }
 
-constexpr std::array<int, 3> kRed{255, 0, 0};
-constexpr std::array<int, 3> kBlue{0, 0, 255};
-constexpr std::array<int, 3> kBlack{0, 0, 0};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kBlack{0, 0, 0};
 } // namespace
 
 // 1920x1080 rendering at 800x600: the frame fills the 1440x1080 picture,
@@ -84,7 +84,7 @@ constexpr std::array<int, 3> kBlack{0, 0, 0};
 // edge (nothing from beyond it bleeds in) and black bars beside it.
 TEST(PictureScalerTest, AKnownFrameIsScaledUpBetweenBlackBars)
 {
-    const LastFrame frame = PresentKnownFrame(Display(1920, 1080, 800, 600));
+    const FrameGrab frame = PresentKnownFrame(Display(1920, 1080, 800, 600));
     ASSERT_EQ(frame.width, 1920);
     ASSERT_EQ(frame.height, 1080);
     for (int y : {0, 300, 1079}) {
@@ -97,11 +97,11 @@ TEST(PictureScalerTest, AKnownFrameIsScaledUpBetweenBlackBars)
             EXPECT_EQ(frame.At(x, y), kBlack) << "bar at " << x;
         // The edge between texels 399 and 400 lands between picture pixels 719 and 720.
         for (int x : {240 + 719, 240 + 720}) {
-            const std::array<int, 3> mixed = frame.At(x, y);
-            EXPECT_GT(mixed[0], 40) << x;
-            EXPECT_GT(mixed[2], 40) << x;
-            EXPECT_NEAR(mixed[0] + mixed[2], 255, 2) << x;
-            EXPECT_EQ(mixed[1], 0) << x;
+            const Rgb mixed = frame.At(x, y);
+            EXPECT_GT(mixed.r, 40) << x;
+            EXPECT_GT(mixed.b, 40) << x;
+            EXPECT_NEAR(mixed.r + mixed.b, 255, 2) << x;
+            EXPECT_EQ(mixed.g, 0) << x;
         }
     }
     // The line, three render pixels wide, is scaled with the rest: about 5.4
@@ -110,8 +110,8 @@ TEST(PictureScalerTest, AKnownFrameIsScaledUpBetweenBlackBars)
     int white = 0;
     for (int y = 0; y < 1080; ++y)
         for (int x = 240; x < 1680; ++x) {
-            const std::array<int, 3> p = frame.At(x, y);
-            if (p[0] > 200 && p[1] > 200 && p[2] > 200)
+            const Rgb p = frame.At(x, y);
+            if (p.r > 200 && p.g > 200 && p.b > 200)
                 ++white;
         }
     EXPECT_GT(white, 3500);
@@ -129,8 +129,8 @@ TEST(PictureScalerTest, ARenderSizeNoSmallerThanThePictureChangesNoPixel)
          {Case{Display(0, 0, 800, 600), Display(0, 0)}, Case{Display(640, 480, 800, 600), Display(640, 480)},
           Case{Display(1024, 768, 1024, 768), Display(1024, 768)}}) {
         SCOPED_TRACE(std::to_string(c.plain.width) + "x" + std::to_string(c.plain.height));
-        const LastFrame plain = PresentKnownFrame(c.plain);
-        const LastFrame rendered = PresentKnownFrame(c.size);
+        const FrameGrab plain = PresentKnownFrame(c.plain);
+        const FrameGrab rendered = PresentKnownFrame(c.size);
         ASSERT_FALSE(plain.pixels.empty());
         EXPECT_EQ(rendered.width, plain.width);
         EXPECT_EQ(rendered.height, plain.height);
@@ -229,7 +229,7 @@ TEST(PictureScalerTest, PresentingLeavesTheScenesStateAsItWas)
         return state;
     };
     const std::vector<double> before = snapshot();
-    LastFrame frame;
+    FrameGrab frame;
     window.SetFrameSink(&frame);
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(window.Update());

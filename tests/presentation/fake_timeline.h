@@ -33,12 +33,3 @@ inline const std::array<TimelineWindow, kTimelineWindows> &FakeTimeline()
     return windows;
 }
 
-class CountingSink final : public FrameSink {
-  public:
-    bool TakeFrame(int, int) override
-    {
-        ++frames;
-        return true;
-    }
-    int frames = 0;
-};

@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "presentation/fixed_step.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-fs::path FreshDirectory(const std::string &name)
-{
-    const fs::path dir = fs::temp_directory_path() / ("quillane-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 struct PngPicture {
     int width = 0;
     int height = 0;
@@ -47,7 +40,8 @@ PngPicture ReadRgbPng(const fs::path &path)
 
 TEST(ShotSink, WritesTheChosenPassesTopRowFirstAndEndsAfterTheLast)
 {
-    const fs::path dir = FreshDirectory("sink");
+    const TempDir temp;
+    const fs::path &dir = temp.path;
     FixedStepClock clock(4, 1);
     ShotSink sink(clock, dir.string(), {0.5, 0.25, 0.5}); // passes 2 and 1; the repeat is one shot
     const int width = 2, height = 2;
@@ -67,7 +61,6 @@ TEST(ShotSink, WritesTheChosenPassesTopRowFirstAndEndsAfterTheLast)
     ASSERT_EQ(picture.width, 2);
     EXPECT_EQ(picture.rgb[2], 255) << "the top row of the file is the top of the frame (blue)";
     EXPECT_EQ(picture.rgb[6 + 0], 255) << "the bottom row is red";
-    fs::remove_all(dir);
 }
 
 TEST(ShotSink, AnUnwritableDirectoryFails)
@@ -83,7 +76,8 @@ TEST(ShotSink, AnUnwritableDirectoryFails)
 
 TEST(Shots, TheProgramWritesThreeFramesOfThreeWindows)
 {
-    const fs::path dir = FreshDirectory("shots");
+    const TempDir temp;
+    const fs::path &dir = temp.path;
     // The child's GL driver is unloaded at exit, which LeakSanitizer would take for leaks.
     const std::string command = std::string("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ") +
                                 QUILLANE_BINARY + " -C " + dir.string() +
@@ -95,7 +89,6 @@ TEST(Shots, TheProgramWritesThreeFramesOfThreeWindows)
         EXPECT_EQ(pictures.back().width, 800) << name;
         EXPECT_EQ(pictures.back().height, 600) << name;
     }
-    fs::remove_all(dir);
 }
 
 // Every frame from 0 to the last shot is rendered; the run says how far it
@@ -106,7 +99,8 @@ TEST(Shots, TheProgramShowsItsProgress)
     EXPECT_EQ(ShotFrameCount({0.0}, 60, 1), 1);
     EXPECT_EQ(ShotFrameCount({62.5}, 60000, 1001), 3747);
 
-    const fs::path dir = FreshDirectory("progress");
+    const TempDir temp;
+    const fs::path &dir = temp.path;
     const std::string command = std::string("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ") +
                                 QUILLANE_BINARY + " -C " + dir.string() +
                                 " --shots shots --at 0.5,2 --fps 10 2>" + (dir / "stderr.txt").string() +
@@ -120,7 +114,6 @@ TEST(Shots, TheProgramShowsItsProgress)
     ASSERT_EQ(progress.size(), 10u);
     EXPECT_EQ(progress.front().rfind("quillane: shots 14% (3/21 frames, ", 0), 0u) << progress.front();
     EXPECT_EQ(progress.back().rfind("quillane: shots 100% (21/21 frames, ", 0), 0u) << progress.back();
-    fs::remove_all(dir);
 }
 
 TEST(Shots, BadArgumentsExitNonZero)

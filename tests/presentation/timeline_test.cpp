@@ -4,6 +4,7 @@
 #include "platform/timer.h"
 #include "presentation/timeline.h"
 #include "scenes/scenes.h"
+#include "support/counting_sink.h"
 #include "support/offscreen_gl.h"
 #include "support/scripted_clock.h"
 

@@ -14,6 +14,7 @@
 #include "demo/demo.h"
 #include "demo/render_state.h"
 #include "demo/resources.h"
+#include "effects/metaballs.h"
 #include "frame_state.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
@@ -53,6 +54,7 @@ class SecondMovement : public OffscreenGLTest {
         messages = new MessageRecorder;
         WorkingDirectory inMedia(media->Directory());
         resources = new Resources;
+        ResetMetaballs(); // as the presentation starts them
     }
     static void TearDownTestSuite()
     {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <random>
 #include <string_view>
 
 #include "assets/png_writer.h"
@@ -166,9 +165,7 @@ EbrObject SphereObject(float radius, int rings, int segments)
 
 TestMedia::TestMedia()
 {
-    std::random_device random;
-    directory = fs::temp_directory_path() / ("quillane-media-" + std::to_string(random()));
-    const fs::path data = directory / "data";
+    const fs::path data = directory.path / "data";
     fs::create_directories(data);
     bool ok = true;
     // Every file of the media list but the soundtrack, so that a file added
@@ -195,15 +192,9 @@ TestMedia::TestMedia()
         }
     }
     if (!ok) {
-        std::fprintf(stderr, "cannot write the test media in %s\n", directory.c_str());
+        std::fprintf(stderr, "cannot write the test media in %s\n", directory.path.c_str());
         std::abort();
     }
-}
-
-TestMedia::~TestMedia()
-{
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
 }
 
 WorkingDirectory::WorkingDirectory(const fs::path &path) : previous(fs::current_path())

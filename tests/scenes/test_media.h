@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "assets/ebr_writer.h"
-
-struct Rgb {
-    uint8_t r, g, b;
-};
+#include "support/rgb.h"
+#include "support/temp_dir.h"
 
 // Test media: every file of the resource set under DIR/data, made of flat
 // colours and simple shapes so that a probe can tell what lies where.
@@ -23,19 +21,18 @@ struct Rgb {
 // No soundtrack: the run goes on silent, as it does when the file is missing.
 class TestMedia {
   public:
-    TestMedia();  // writes the files into a fresh temporary directory
-    ~TestMedia(); // removes it
+    TestMedia(); // writes the files into a fresh temporary directory, removed with it
 
     TestMedia(const TestMedia &) = delete;
     TestMedia &operator=(const TestMedia &) = delete;
 
-    const std::filesystem::path &Directory() const { return directory; }
+    const std::filesystem::path &Directory() const { return directory.path; }
 
     // The flat colour of a picture, by its file name ("red.jpg", "tekst-title1.png").
     static Rgb ColourOf(const std::string &file);
 
   private:
-    std::filesystem::path directory;
+    TempDir directory;
 };
 
 // Makes the media directory the working directory while it lives, since the

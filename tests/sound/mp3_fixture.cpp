@@ -8,21 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <numbers>
-#include <random>
-
-TempDir::TempDir()
-{
-    std::random_device random;
-    path = std::filesystem::temp_directory_path() /
-           ("quillane-sound-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(path);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
 
 bool WriteMp3(const std::string &path, const std::vector<int16_t> &pcm, int rate, int channels, int kbps)
 {

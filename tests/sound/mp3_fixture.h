@@ -5,18 +5,6 @@
 #include <string>
 #include <vector>
 
-// A fresh directory under the system's temporary one, removed with everything in it.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string File(const std::string &name) const { return (path / name).string(); }
-
-    std::filesystem::path path;
-};
-
 // Encodes interleaved int16 PCM with libmp3lame and writes the LAME tag over
 // the first frame, so that gapless decoding gives back exactly the frames put in.
 bool WriteMp3(const std::string &path, const std::vector<int16_t> &pcm, int rate, int channels,

@@ -6,6 +6,7 @@
 
 #include "mp3_fixture.h"
 #include "sound/pcm_decoder.h"
+#include "support/temp_dir.h"
 
 namespace {
 double Rms(const std::vector<int16_t> &pcm, size_t first, size_t count)

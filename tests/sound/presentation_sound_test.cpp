@@ -9,19 +9,11 @@
 #include "platform/clock.h"
 #include "platform/glwindow.h"
 #include "presentation/main_loop.h"
+#include "support/counting_sink.h"
 #include "support/offscreen_gl.h"
+#include "support/temp_dir.h"
 
 namespace {
-// Stops the run after a few frames.
-class CountingSink final : public FrameSink {
-  public:
-    explicit CountingSink(int frames) : left(frames) {}
-    bool TakeFrame(int, int) override { return --left > 0; }
-
-  private:
-    int left;
-};
-
 struct PresentationRun {
     std::vector<float> spectrum; // the Demo's, after the last pass
     long passes = 0;

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "sound/pcm_decoder.h"
 #include "sound/soundtrack.h"
+#include "support/temp_dir.h"
 
 namespace {
 constexpr float kUntouched = -7.0f;
