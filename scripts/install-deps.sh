@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
   libjpeg-dev libpng-dev libmpg123-dev libmp3lame-dev libkissfft-dev
   libfreetype-dev fonts-dejavu-core
-  ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base bsdextrautils
