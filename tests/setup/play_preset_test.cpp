@@ -62,7 +62,7 @@ TEST(PlayPreset, BuildsOnlyTheProgramAndItsMediaWithoutWarningsAsErrors)
 
     const std::string commands = ReadText(build / "compile_commands.json");
     EXPECT_NE(commands.find("-Wall"), std::string::npos) << "the warnings are still shown";
-    EXPECT_EQ(commands.find("-Werror"), std::string::npos);
+    EXPECT_EQ(commands.find("-Werror"), std::string::npos) << "a new compiler warning would stop the build";
     EXPECT_NE(ReadText(build / "CMakeCache.txt").find("CMAKE_BUILD_TYPE:STRING=Release"), std::string::npos);
     fs::remove_all(work);
 }
