@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Installs every Debian package quillane needs to build, test, play, capture and package.
+# Installs the Debian packages quillane needs.
+#
+# usage: scripts/install-deps.sh [play|all] [--list]
+#   play   what building, playing and capturing need (scripts/play.sh)
+#   all    that and what the tests, benchmarks, fuzzers, the live rig and the
+#          package checks add (scripts/test.sh and CI); the default
+#   --list print the packages of that set, one a line, and install nothing
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+# To build the program and its media, play it and capture it.
+play=(
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
   libjpeg-dev libpng-dev libmpg123-dev libmp3lame-dev libkissfft-dev
   libfreetype-dev fonts-dejavu-core
-  ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
+  libcli11-dev
+)
+
+# What the tests, benchmarks, fuzzers and package checks add.
+tests=(
+  git
+  clang libclang-rt-14-dev
+  ffmpeg
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base bsdextrautils
   # The live rig: a sound server with a null sink and its tools, a real X
@@ -18,6 +32,27 @@ packages=(
   pulseaudio pulseaudio-utils libpulse-dev libx11-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xdotool xfonts-base
 )
+
+set_name=all
+list=0
+for arg in "$@"; do
+  case "$arg" in
+  play | all) set_name=$arg ;;
+  --list) list=1 ;;
+  *)
+    echo "usage: $0 [play|all] [--list]" >&2
+    exit 2
+    ;;
+  esac
+done
+
+packages=("${play[@]}")
+if [ "$set_name" = all ]; then packages+=("${tests[@]}"); fi
+
+if [ $list -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 sudo_if_needed() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the release preset and runs every test.
+# Installs everything the tests need, builds the release preset and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh all
 cmake --preset release
 cmake --build --preset release
 ctest --preset release

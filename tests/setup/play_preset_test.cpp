@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/media_probe.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadText(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+const std::string kSource = QUILLANE_SOURCE_DIR;
+
+CommandResult InstallDeps(const std::string &arguments)
+{
+    return RunCommand("bash " + ShellQuote(kSource + "/scripts/install-deps.sh") + " " + arguments);
+}
+} // namespace
+
+// The play preset configured into a fresh folder: the only programs it links
+// are the presentation and its media generator, and no warning is an error.
+TEST(PlayPreset, BuildsOnlyTheProgramAndItsMediaWithoutWarningsAsErrors)
+{
+    const std::string work = MakeTempDirectory();
+    ASSERT_FALSE(work.empty());
+    const fs::path build = fs::path(work) / "play";
+    const CommandResult configure = RunCommand("cd " + ShellQuote(kSource) + " && " + ShellQuote(QUILLANE_CMAKE) +
+                                               " --preset play -B " + ShellQuote(build.string()));
+    ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
+
+    const std::string ninja = ReadText(build / "build.ninja");
+    const std::regex linked(R"(^build ([^:\s]+): C(XX)?_EXECUTABLE_LINKER)");
+    std::set<std::string> programs;
+    for (const std::string &line : Lines(ninja)) {
+        std::smatch match;
+        if (std::regex_search(line, match, linked))
+            programs.insert(match[1]);
+    }
+    EXPECT_EQ(programs, (std::set<std::string>{"src/driver/quillane", "tools/quillane-media"}));
+
+    const std::string commands = ReadText(build / "compile_commands.json");
+    EXPECT_NE(commands.find("-Wall"), std::string::npos) << "the warnings are still shown";
+    EXPECT_EQ(commands.find("-Werror"), std::string::npos) << "a new compiler warning would stop the build";
+    EXPECT_NE(ReadText(build / "CMakeCache.txt").find("CMAKE_BUILD_TYPE:STRING=Release"), std::string::npos);
+    fs::remove_all(work);
+}
+
+// What playing needs is part of what the tests need, and is less.
+TEST(InstallDeps, ThePlaySetIsPartOfTheFullSet)
+{
+    const CommandResult play = InstallDeps("play --list");
+    const CommandResult all = InstallDeps("all --list");
+    const CommandResult byDefault = InstallDeps("--list");
+    ASSERT_EQ(play.status, 0) << play.err;
+    ASSERT_EQ(all.status, 0) << all.err;
+    ASSERT_EQ(byDefault.status, 0) << byDefault.err;
+    EXPECT_EQ(byDefault.out, all.out) << "everything is the default";
+
+    const std::vector<std::string> playList = Lines(play.out);
+    const std::vector<std::string> allList = Lines(all.out);
+    const std::set<std::string> playSet(playList.begin(), playList.end());
+    const std::set<std::string> allSet(allList.begin(), allList.end());
+    EXPECT_EQ(playSet.size(), playList.size()) << "a package named twice";
+    EXPECT_EQ(allSet.size(), allList.size()) << "a package named twice";
+    EXPECT_TRUE(std::includes(allSet.begin(), allSet.end(), playSet.begin(), playSet.end()));
+    EXPECT_LT(playSet.size(), allSet.size());
+    EXPECT_TRUE(playSet.count("cmake") == 1 && playSet.count("libsdl2-dev") == 1) << play.out;
+    EXPECT_EQ(playSet.count("libgtest-dev"), 0u) << "the tests' own packages are not the player's";
+}
+
+// A set it does not know is refused before anything is installed.
+TEST(InstallDeps, RefusesAnUnknownSet)
+{
+    const CommandResult run = InstallDeps("everything");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Installing"), std::string::npos) << run.out;
+}
