@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/media_probe.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -43,9 +44,8 @@ CommandResult InstallDeps(const std::string &arguments)
 // are the presentation and its media generator, and no warning is an error.
 TEST(PlayPreset, BuildsOnlyTheProgramAndItsMediaWithoutWarningsAsErrors)
 {
-    const std::string work = MakeTempDirectory();
-    ASSERT_FALSE(work.empty());
-    const fs::path build = fs::path(work) / "play";
+    const TempDir work;
+    const fs::path build = work.path / "play";
     const CommandResult configure = RunCommand("cd " + ShellQuote(kSource) + " && " + ShellQuote(QUILLANE_CMAKE) +
                                                " --preset play -B " + ShellQuote(build.string()));
     ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
@@ -64,7 +64,6 @@ TEST(PlayPreset, BuildsOnlyTheProgramAndItsMediaWithoutWarningsAsErrors)
     EXPECT_NE(commands.find("-Wall"), std::string::npos) << "the warnings are still shown";
     EXPECT_EQ(commands.find("-Werror"), std::string::npos) << "a new compiler warning would stop the build";
     EXPECT_NE(ReadText(build / "CMakeCache.txt").find("CMAKE_BUILD_TYPE:STRING=Release"), std::string::npos);
-    fs::remove_all(work);
 }
 
 // What playing needs is part of what the tests need, and is less.
