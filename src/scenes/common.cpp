@@ -71,6 +71,18 @@ void DrawSphereMapped(Mesh &mesh, Texture &texture)
     DisableSphereMap();
 }
 
+void DrawMeshLayer(Mesh &mesh, Texture &texture, float scale, Turn first, Turn second)
+{
+    glPushMatrix();
+    texture.Bind();
+    glScalef(scale, scale, scale);
+    glRotatef(first.angle, first.x, first.y, first.z);
+    glRotatef(second.angle, second.x, second.y, second.z);
+    mesh.Draw();
+    texture.Unbind();
+    glPopMatrix();
+}
+
 void DrawPlaceholderFrame(Demo &demo, float red, float green, float blue)
 {
     ClearFrame(red, green, blue, 1.0f);
