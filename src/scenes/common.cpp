@@ -82,9 +82,3 @@ void DrawMeshLayer(Mesh &mesh, Texture &texture, float scale, Turn first, Turn s
     texture.Unbind();
     glPopMatrix();
 }
-
-void DrawPlaceholderFrame(Demo &demo, float red, float green, float blue)
-{
-    ClearFrame(red, green, blue, 1.0f);
-    demo.window.Update();
-}

@@ -49,6 +49,3 @@ struct Turn {
 // One textured copy of a mesh: scaled, then turned by two rotations, the
 // first outermost. The layered bump scenes draw three of these each.
 void DrawMeshLayer(Mesh &mesh, Texture &texture, float scale, Turn first, Turn second);
-
-// Scenes not drawn yet: the frame cleared to a colour of their own, presented.
-void DrawPlaceholderFrame(Demo &demo, float red, float green, float blue);

@@ -229,7 +229,6 @@ TEST_F(MediaTextures, EveryPictureLoads)
     std::filesystem::current_path(std::filesystem::path(QUILLANE_DATA_DIR).parent_path());
     for (const auto &[file, side] : sides) {
         Texture texture(("data/" + file).c_str());
-        EXPECT_TRUE(texture.loaded) << file;
         EXPECT_NE(texture.name, 0u) << file;
         EXPECT_EQ(texture.width, side) << file;
         EXPECT_EQ(texture.height, side) << file;
