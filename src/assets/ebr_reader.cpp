@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 constexpr int64_t kHeaderBytes = 12; // V, T, L

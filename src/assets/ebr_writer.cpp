@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 void PutU32(std::vector<uint8_t> &out, uint32_t v)

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "assets/texture_limit.h"
+#include "platform/gl_texture.h"
 
 uint32_t LoadPngTexture(const char *path, PngInfo *info, int wrap, int minFilter, int magFilter,
                         PngProblem *problem)
@@ -11,13 +12,7 @@ uint32_t LoadPngTexture(const char *path, PngInfo *info, int wrap, int minFilter
     if (!ReadPngFile(path, MaxTextureSide(), image, problem))
         return 0;
 
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    const GLuint name = NewTexture2D(wrap, minFilter, magFilter);
 
     // RGB rows of odd widths are not 4-byte multiples: upload byte-aligned
     // and give the caller back the alignment it had.

@@ -36,7 +36,6 @@ bool IsPngPath(const char *path)
 
 Texture::Texture(const char *path)
 {
-    loaded = false;
     Load(path);
 }
 
@@ -48,7 +47,6 @@ Texture::~Texture()
 
 void Texture::Load(const char *path)
 {
-    loaded = true;
     // Loading again replaces the picture; the old texture object goes.
     if (name != 0)
         glDeleteTextures(1, &name);

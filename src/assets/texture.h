@@ -28,5 +28,4 @@ class Texture {
     uint32_t name = 0; // 0 when nothing was loaded
     int width = 0;
     int height = 0;
-    bool loaded = false;
 };

@@ -38,20 +38,14 @@ std::vector<int16_t> LoadCaptureSound(const char *path)
 
 int RunCapture(const CaptureRequest &request)
 {
-    const int64_t presentationFrames = CaptureFrameCount(0.0, request.fpsNumerator, request.fpsDenominator);
+    VideoSettings settings = request.video;
+    settings.layout = PixelLayout::Bgra; // as the capture sink reads the frames back
+    const int64_t presentationFrames = CaptureFrameCount(0.0, settings.fpsNumerator, settings.fpsDenominator);
     const int64_t limit =
         request.durationSeconds > 0.0
-            ? CaptureFrameCount(request.durationSeconds, request.fpsNumerator, request.fpsDenominator)
+            ? CaptureFrameCount(request.durationSeconds, settings.fpsNumerator, settings.fpsDenominator)
             : 0;
 
-    VideoSettings settings;
-    settings.path = request.path;
-    settings.width = request.width;
-    settings.height = request.height;
-    settings.fpsNumerator = request.fpsNumerator;
-    settings.fpsDenominator = request.fpsDenominator;
-    settings.x264Preset = request.x264Preset;
-    settings.layout = PixelLayout::Bgra; // as the capture sink reads the frames back
     VideoWriter writer(settings);
     if (!writer.Ok()) {
         std::fprintf(stderr, "quillane: %s\n", writer.Error().c_str());
@@ -64,14 +58,14 @@ int RunCapture(const CaptureRequest &request)
         writer, limit, [] { return LoadCaptureSound(kSoundtrackPath); },
         [&progress](int64_t frames) { progress.Update(frames); });
 
-    FixedStepClock clock(request.fpsNumerator, request.fpsDenominator);
+    FixedStepClock clock(settings.fpsNumerator, settings.fpsDenominator);
     PresentationConfig config;
     config.fullScreen = false;
     config.fixedStep = &clock;
     config.frameSink = &sink;
     config.windowSize.offscreen = true;
-    config.windowSize.width = request.width;
-    config.windowSize.height = request.height;
+    config.windowSize.width = settings.width;
+    config.windowSize.height = settings.height;
     config.windowSize.alphaChannel = true; // the sink reads 32-bit words: see WindowSize
     config.windowSize.renderWidth = request.renderWidth;
     config.windowSize.renderHeight = request.renderHeight;
@@ -89,8 +83,8 @@ int RunCapture(const CaptureRequest &request)
     }
 
     const int64_t frames = writer.FramesWritten();
-    const double seconds = static_cast<double>(frames) * static_cast<double>(request.fpsDenominator) /
-                           static_cast<double>(request.fpsNumerator);
+    const double seconds = static_cast<double>(frames) * static_cast<double>(settings.fpsDenominator) /
+                           static_cast<double>(settings.fpsNumerator);
     std::fprintf(stderr,
                  "quillane: %lld frames (%.3f s of video) in %.1f s, %.2f x real time; rendering %.1f s, "
                  "waiting for the encoder %.1f s, encoding %.1f s on its own thread\n",
@@ -104,7 +98,7 @@ int RunCapture(const CaptureRequest &request)
                      InterruptSignalName(signal), static_cast<long long>(frames));
         status = 128 + signal;
     }
-    std::printf("%s\n", request.path.c_str());
+    std::printf("%s\n", settings.path.c_str());
     std::fflush(stdout);
     return status;
 }

@@ -1,21 +1,18 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "capture/writer.h"
+
 struct CaptureRequest {
-    std::string path;
-    int width = 800; // the video's size; the picture is scaled into it
-    int height = 600;
-    int64_t fpsNumerator = 60;
-    int64_t fpsDenominator = 1;
+    // The file as it is written; its size is also the picture's (the scenes'
+    // frame is scaled into it) and its rate the presentation's fixed step.
+    // The pixel layout is the capture's own choice and is set by RunCapture.
+    VideoSettings video;
     double durationSeconds = 0.0; // 0: the whole presentation
     int renderWidth = 0;          // 0: render at the picture's own size
     int renderHeight = 0;
-    // Rendering takes most of both cores; the fastest preset leaves it the
-    // most and keeps a full capture within the presentation's own time.
-    std::string x264Preset = "ultrafast";
 };
 
 // Frames of a capture of the given length: every pass whose time lies before

@@ -1,7 +1,6 @@
 #include "capture/colour.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <vector>
 

@@ -23,7 +23,9 @@ struct VideoSettings {
     int height = 600;
     int64_t fpsNumerator = 60;
     int64_t fpsDenominator = 1;
-    // libx264's speed/size trade-off; the capture must keep up with rendering.
+    // libx264's speed/size trade-off. Rendering takes most of both cores; the
+    // fastest preset leaves it the most and keeps a full capture within the
+    // presentation's own time.
     std::string x264Preset = "ultrafast";
     int crf = 18;
     // libx264's threads (0: its own choice, three or more here). One thread

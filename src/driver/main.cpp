@@ -98,19 +98,19 @@ int main(int argc, char **argv)
             return status;
         }
         CaptureRequest capture;
-        capture.path = options.captureFile;
+        capture.video.path = options.captureFile;
         if (options.width > 0) {
-            capture.width = options.width;
-            capture.height = options.height;
+            capture.video.width = options.width;
+            capture.video.height = options.height;
         }
-        capture.fpsNumerator = options.fpsNumerator;
-        capture.fpsDenominator = options.fpsDenominator;
+        capture.video.fpsNumerator = options.fpsNumerator;
+        capture.video.fpsDenominator = options.fpsDenominator;
         capture.durationSeconds = options.durationSeconds;
         capture.renderWidth = render.width;
         capture.renderHeight = render.height;
         // The benchmark compares x264's speed settings through this.
         if (const char *preset = std::getenv("QUILLANE_X264_PRESET"))
-            capture.x264Preset = preset;
+            capture.video.x264Preset = preset;
         return RunCapture(capture);
     }
 

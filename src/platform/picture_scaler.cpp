@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "platform/gl_texture.h"
+
 namespace {
 // OpenGL 1.1 textures have power-of-two sides.
 int PowerOfTwoAtLeast(int size)
@@ -30,15 +32,9 @@ PictureScaler::PictureScaler(const PictureArea &area)
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     while (glGetError() != GL_NO_ERROR) {
     }
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // The quad never samples outside the copied rectangle (see Present), so
     // the wrap mode does not show; repeat is the rasteriser's cheapest.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    GLuint name = NewTexture2D(GL_REPEAT, GL_LINEAR, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     const bool made = glGetError() == GL_NO_ERROR;
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));

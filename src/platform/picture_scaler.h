@@ -23,12 +23,8 @@ class PictureScaler {
     // Scales the rendered rectangle of `area` up into its picture, bars black.
     void Present(const PictureArea &area);
 
-    // The texture's size: the smallest powers of two that hold the render size.
-    int TextureWidth() const { return textureWidth; }
-    int TextureHeight() const { return textureHeight; }
-
   private:
     unsigned int texture = 0;
-    int textureWidth = 0;
+    int textureWidth = 0; // the smallest powers of two that hold the render size
     int textureHeight = 0;
 };

@@ -21,7 +21,6 @@ class ShotSink final : public PixelSink {
     // Every shot written.
     bool Complete() const { return !failed && next == passes.size(); }
     const std::vector<std::string> &Written() const { return written; }
-    int64_t FramesRendered() const { return rendered; }
 
   private:
     const FixedStepClock &clock;

@@ -7,28 +7,6 @@
 #include "scenes/common.h"
 #include "scenes/scenes.h"
 
-namespace {
-
-struct Turn {
-    float angle; // degrees
-    float x, y, z;
-};
-
-// One copy: scaled, turned by two rotations (the first outermost), textured.
-void DrawBump(Mesh &mesh, Texture &texture, float scale, Turn first, Turn second)
-{
-    glPushMatrix();
-    texture.Bind();
-    glScalef(scale, scale, scale);
-    glRotatef(first.angle, first.x, first.y, first.z);
-    glRotatef(second.angle, second.x, second.y, second.z);
-    mesh.Draw();
-    texture.Unbind();
-    glPopMatrix();
-}
-
-} // namespace
-
 void BumpTrioScene(Demo &demo)
 {
     Resources &media = *demo.resources;
@@ -47,10 +25,10 @@ void BumpTrioScene(Demo &demo)
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ZERO); // the first replaces what is below
-    DrawBump(media.meshBump2, media.texBlue, 5.5f, {a, 1, 0, 1}, {b, 0, 1, 1});
+    DrawMeshLayer(media.meshBump2, media.texBlue, 5.5f, {a, 1, 0, 1}, {b, 0, 1, 1});
     glBlendFunc(GL_SRC_ALPHA, GL_ONE); // the next two are added
-    DrawBump(media.meshBump2, media.texRed, 5.0f, {a, -1, 1, 0}, {b, 0, 0.5f, -1});
-    DrawBump(media.meshBump2, media.texSkyting2, 4.5f, {b, 1, -1, 0}, {a, 1, 0.5f, 0});
+    DrawMeshLayer(media.meshBump2, media.texRed, 5.0f, {a, -1, 1, 0}, {b, 0, 0.5f, -1});
+    DrawMeshLayer(media.meshBump2, media.texSkyting2, 4.5f, {b, 1, -1, 0}, {a, 1, 0.5f, 0});
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
 

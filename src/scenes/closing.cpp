@@ -1,7 +1,5 @@
 // 208-225 s: one picture over the whole window, rippling through the
 // wobbling lattice, until the music ends. The timeline ends the run at 225 s.
-#include <GL/gl.h>
-
 #include "demo/demo.h"
 #include "demo/resources.h"
 #include "scenes/common.h"

@@ -71,8 +71,14 @@ void DrawSphereMapped(Mesh &mesh, Texture &texture)
     DisableSphereMap();
 }
 
-void DrawPlaceholderFrame(Demo &demo, float red, float green, float blue)
+void DrawMeshLayer(Mesh &mesh, Texture &texture, float scale, Turn first, Turn second)
 {
-    ClearFrame(red, green, blue, 1.0f);
-    demo.window.Update();
+    glPushMatrix();
+    texture.Bind();
+    glScalef(scale, scale, scale);
+    glRotatef(first.angle, first.x, first.y, first.z);
+    glRotatef(second.angle, second.x, second.y, second.z);
+    mesh.Draw();
+    texture.Unbind();
+    glPopMatrix();
 }

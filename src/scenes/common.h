@@ -40,5 +40,12 @@ void DrawOverlay(Texture &texture, float x, float y, float z);
 // texture coordinates), texturing and generation off again afterwards.
 void DrawSphereMapped(Mesh &mesh, Texture &texture);
 
-// Scenes not drawn yet: the frame cleared to a colour of their own, presented.
-void DrawPlaceholderFrame(Demo &demo, float red, float green, float blue);
+// A rotation of angle degrees about the axis (x, y, z).
+struct Turn {
+    float angle;
+    float x, y, z;
+};
+
+// One textured copy of a mesh: scaled, then turned by two rotations, the
+// first outermost. The layered bump scenes draw three of these each.
+void DrawMeshLayer(Mesh &mesh, Texture &texture, float scale, Turn first, Turn second);

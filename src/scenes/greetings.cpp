@@ -28,22 +28,6 @@ GreetingsMotion MotionAt(float t)
     return {u * 10.0f, u * 20.0f, u * 5.0f, u * 8.0f};
 }
 
-struct Turn {
-    float angle, x, y, z;
-};
-
-void DrawMeshLayer(Mesh &mesh, Texture &texture, float scale, Turn first, Turn second)
-{
-    glPushMatrix();
-    texture.Bind();
-    glScalef(scale, scale, scale);
-    glRotatef(first.angle, first.x, first.y, first.z);
-    glRotatef(second.angle, second.x, second.y, second.z);
-    mesh.Draw();
-    glPopMatrix();
-    texture.Unbind();
-}
-
 // The composition seen from z = 30; the music word stands at (dunmereX,
 // dunmereY) and comes nearer as bin 7 of the spectrum rises.
 void DrawGreetings(Demo &demo, Mesh &mesh, const GreetingsMotion &m, float dunmereX, float dunmereY)

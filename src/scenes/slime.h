@@ -3,7 +3,8 @@
 #include <span>
 
 #include "assets/geometry.h"
-#include "assets/mesh.h"
+
+class SubMesh;
 
 // The twist the slime chases at parameter p: three angles in radians.
 Vec3 SlimeTarget(float p);

@@ -87,7 +87,6 @@ TEST_F(TextureTest, JpegIsMipmappedWithRowsOfAnyLength)
     Texture texture(path.c_str());
     EXPECT_TRUE(recorder.messages.empty());
     ASSERT_NE(texture.name, 0u);
-    EXPECT_TRUE(texture.loaded);
     EXPECT_EQ(texture.width, 63); // the file's size, not GLU's scaled one
     EXPECT_EQ(texture.height, 64);
     EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture.name));

@@ -257,7 +257,6 @@ TEST_F(MediaTextures, EveryPictureLoads)
         ++pictures;
         const int side = small.count(file) ? 256 : 512;
         Texture texture(("data/" + file).c_str());
-        EXPECT_TRUE(texture.loaded) << file;
         EXPECT_NE(texture.name, 0u) << file;
         EXPECT_EQ(texture.width, side) << file;
         EXPECT_EQ(texture.height, side) << file;
