@@ -47,6 +47,7 @@ Texture::~Texture()
 
 void Texture::Load(const char *path)
 {
+    loaded = true;
     // Loading again replaces the picture; the old texture object goes.
     if (name != 0)
         glDeleteTextures(1, &name);

@@ -28,4 +28,5 @@ class Texture {
     uint32_t name = 0; // 0 when nothing was loaded
     int width = 0;
     int height = 0;
+    bool loaded = false; // set as loading starts; kept for callers, nothing here reads it
 };

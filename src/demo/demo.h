@@ -7,7 +7,10 @@ struct Resources; // the media set: textures, meshes, the warp image, the slime 
 class Soundtrack; // what plays, and what is heard when
 
 // Everything the presentation carries from frame to frame, in one place.
-// Scene routines take it and reach into it; nothing else keeps state.
+// Scene routines take it and reach into it. Beside it only the metaball
+// effect's `balls` and `metaballs` (set up by ResetMetaballs at the start)
+// change during play; the platform keeps its own (the picture area, the
+// message channel) behind its functions.
 struct Demo {
     GLWindow &window;
     Timer &timer;
