@@ -9,7 +9,7 @@
 #include "platform/picture.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
-#include "scenes/spectrum_entries.h"
+#include "scenes/frequency_entries.h"
 
 namespace {
 

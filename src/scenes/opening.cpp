@@ -6,7 +6,7 @@
 #include "demo/resources.h"
 #include "scenes/common.h"
 #include "scenes/scenes.h"
-#include "scenes/spectrum_entries.h"
+#include "scenes/frequency_entries.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "music.h"
 #include "presentation/timeline.h"
-#include "scenes/spectrum_entries.h"
+#include "scenes/frequency_entries.h"
 #include "voices.h"
 
 #include <algorithm>
