@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -51,12 +50,15 @@ TEST(PlayPreset, BuildsOnlyTheProgramAndItsMediaWithoutWarningsAsErrors)
     ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
 
     const std::string ninja = ReadText(build / "build.ninja");
-    const std::regex linked(R"(^build ([^:\s]+): C(XX)?_EXECUTABLE_LINKER)");
+    // Ninja's link statements: "build OUTPUT: C_EXECUTABLE_LINKER..." or CXX_.
     std::set<std::string> programs;
     for (const std::string &line : Lines(ninja)) {
-        std::smatch match;
-        if (std::regex_search(line, match, linked))
-            programs.insert(match[1]);
+        const size_t colon = line.find(": ");
+        if (!line.starts_with("build ") || colon == std::string::npos)
+            continue;
+        const std::string rule = line.substr(colon + 2);
+        if (rule.starts_with("C_EXECUTABLE_LINKER") || rule.starts_with("CXX_EXECUTABLE_LINKER"))
+            programs.insert(line.substr(6, colon - 6));
     }
     EXPECT_EQ(programs, (std::set<std::string>{"src/driver/quillane", "tools/quillane-media"}));
 
