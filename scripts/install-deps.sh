@@ -16,6 +16,8 @@ play=(
   libfreetype-dev fonts-dejavu-core
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   libcli11-dev
+  # Headers only: the sound servers' client libraries are opened at run time.
+  libpulse-dev libpipewire-0.3-dev
 )
 
 # What the tests, benchmarks, fuzzers and package checks add.

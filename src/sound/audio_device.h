@@ -1,48 +1,52 @@
 #pragma once
 
-#include <SDL.h>
-
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "sound/audio_output.h"
 
 class DecodedStream;
 
-// The sound card, through SDL: a device whose callback copies the decoded
-// stream from a frame on, and the account of which frame is heard when.
-class AudioDevice {
+// The sound card: an output that copies the decoded stream from a frame on,
+// and the account of which stream frame is heard when.
+class AudioDevice final : private AudioOutput::Listener {
   public:
     AudioDevice() = default;
     ~AudioDevice() { Close(); }
     AudioDevice(const AudioDevice &) = delete;
     AudioDevice &operator=(const AudioDevice &) = delete;
 
-    // Opens the default device, paused; false when there is none, and then
-    // Failure says why, in SDL's words.
-    bool Open();
+    using OutputOpener = std::function<std::unique_ptr<AudioOutput>(AudioOutput::Listener &, std::string &)>;
+    // Opens the output the environment asks for (or the opener's), stopped;
+    // false when there is none, and then Failure says why (which output, what
+    // failed).
+    bool Open(const OutputOpener &open = OpenAudioOutput);
     const std::string &Failure() const { return failure; }
-    // Stops the callback and closes the device (waits for a running callback).
+    // Stops the output and closes it (waits for a running pull).
     void Close();
-    bool IsOpen() const { return device != 0; }
+    bool IsOpen() const { return output != nullptr; }
 
-    // The stream the callback reads (nullptr: silence); the next frame it writes
-    // is 0. Only while paused or with the callback locked out.
+    // The stream the output reads (nullptr: silence); the next frame it writes
+    // is 0. Stops the output.
     void SetStream(const DecodedStream *stream);
     // Plays from the frame on.
     void Start(int64_t frame);
 
-    // The stream frame being heard now: the callback's frames minus what the
-    // device still holds, moved on by the time since the callback ran. It
-    // moves in the sound server's steps (a sawtooth of some 20 ms on
-    // PulseAudio). False before the first callback.
+    // The stream frame being heard now: the output's last report of what it
+    // played, moved on by the time since. It moves in the output's steps.
+    // False before the first report since Start.
     bool HeardFrame(int64_t &frame) const;
 
   private:
-    static void Fill(void *self, Uint8 *bytes, int length);
+    void Pull(int16_t *out, int64_t frames, int64_t position) override;
+    void Playing(int64_t position, uint64_t ticks) override;
 
-    // Where the callback was last called: the first stream frame it wrote and
-    // the counter reading at that moment. A sequence lock lets the main thread
-    // read the pair without ever making the callback wait.
+    // The output's last report: the stream frame heard and the counter reading
+    // at that moment. A sequence lock lets the main thread read the pair
+    // without ever making the output's thread wait.
     class Stamp {
       public:
         void Publish(int64_t frame, uint64_t ticks);
@@ -55,15 +59,15 @@ class AudioDevice {
         std::atomic<uint64_t> stampTicks{0};
     };
 
-    bool audioStarted = false;
     std::string failure;
-    SDL_AudioDeviceID device = 0;
-    // Frames between the first frame a callback writes and the one heard at
-    // that moment; and how many frames each callback writes.
-    int latencyFrames = 0;
-    int blockFrames = 0;
-    // Read by the callback; changed only while it cannot run.
+    std::unique_ptr<AudioOutput> output;
+    // Read on the output's thread; changed only while it cannot pull.
     const DecodedStream *stream = nullptr;
-    int64_t nextFrame = 0; // the callback's own
+    int64_t nextFrame = 0;
+    // The output's position of the first frame pulled since Start, and the
+    // stream frame written there: what maps its reports to stream frames.
+    bool anchored = false;
+    int64_t anchorPosition = 0;
+    int64_t anchorFrame = 0;
     Stamp stamp;
 };

@@ -303,6 +303,9 @@ TEST_F(SoundtrackTest, FailuresShowTheirMessagesInOrderAndTheSpectrumStaysUntouc
     std::ofstream(dir.File("text.mp3")) << "not a soundtrack\n";
     // The disk driver writes its sound to this file, which cannot be made.
     setenv("SDL_DISKAUDIOFILE", dir.File("no-such-folder/sound.raw").c_str(), 1);
+    // Sound servers that are not there.
+    setenv("PULSE_SERVER", ("unix:" + dir.File("no-pulse-server")).c_str(), 1);
+    setenv("PIPEWIRE_REMOTE", dir.File("no-pipewire-server").c_str(), 1);
     const struct {
         const char *driver;
         std::string path;
@@ -325,6 +328,8 @@ TEST_F(SoundtrackTest, FailuresShowTheirMessagesInOrderAndTheSpectrumStaysUntouc
          {"BASS error", "BASS error, file not found?", "BASS error, can not play stream?"},
          "no-such-driver"},
         {"disk", good, {"BASS error", "BASS error, can not play stream?"}, "disk sound driver"},
+        {"pulseaudio", good, {"BASS error", "BASS error, can not play stream?"}, "PulseAudio: "},
+        {"pipewire", good, {"BASS error", "BASS error, can not play stream?"}, "PipeWire: "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.driver + (" " + c.path));
@@ -353,6 +358,8 @@ TEST_F(SoundtrackTest, FailuresShowTheirMessagesInOrderAndTheSpectrumStaysUntouc
         }
     }
     unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("PULSE_SERVER");
+    unsetenv("PIPEWIRE_REMOTE");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 

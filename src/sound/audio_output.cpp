@@ -1,0 +1,34 @@
+#include "sound/audio_output.h"
+
+#include <cstdlib>
+
+#include "sound/pipewire_output.h"
+#include "sound/pulse_output.h"
+#include "sound/sdl_output.h"
+
+std::unique_ptr<AudioOutput> OpenAudioOutput(AudioOutput::Listener &listener, std::string &failure)
+{
+    // SDL takes a list of names; the first says which kind of output is wanted.
+    const char *variable = std::getenv("SDL_AUDIODRIVER");
+    const std::string names = variable ? variable : "";
+    const std::string wanted = names.substr(0, names.find(','));
+    std::string reasons;
+    const auto tryOutput = [&](auto open) {
+        std::string reason;
+        std::unique_ptr<AudioOutput> output = open(listener, reason);
+        if (!output)
+            reasons += reason + "; ";
+        return output;
+    };
+    if (wanted.empty() || wanted == "pulseaudio" || wanted == "pulse")
+        if (auto output = tryOutput(OpenPulseOutput))
+            return output;
+    if (wanted.empty() || wanted == "pipewire")
+        if (auto output = tryOutput(OpenPipeWireOutput))
+            return output;
+    // SDL's own drivers: the one named, or the first that works.
+    if (auto output = tryOutput(OpenSdlOutput))
+        return output;
+    failure = reasons.substr(0, reasons.size() - 2);
+    return nullptr;
+}

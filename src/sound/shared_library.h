@@ -1,0 +1,23 @@
+#pragma once
+
+#include <SDL_loadso.h>
+
+// A client library looked up when it is needed, so that the program starts on
+// systems without it. It is never unloaded: its threads and thread-local
+// destructors may outlive the object that used it.
+class SharedLibrary {
+  public:
+    explicit SharedLibrary(const char *file) : handle(SDL_LoadObject(file)) {}
+    bool IsLoaded() const { return handle != nullptr; }
+
+    // Points function at the library's symbol of that name; false when absent.
+    template <typename Function> bool Find(const char *name, Function &function) const
+    {
+        void *symbol = handle ? SDL_LoadFunction(handle, name) : nullptr;
+        function = reinterpret_cast<Function>(symbol);
+        return symbol != nullptr;
+    }
+
+  private:
+    void *handle;
+};
