@@ -34,10 +34,10 @@ bool AudioDevice::Stamp::Read(int64_t &frame, uint64_t &ticks) const
 
 void AudioDevice::Pull(int16_t *out, int64_t frames, int64_t position)
 {
-    if (!anchored) {
-        anchored = true;
-        anchorPosition = position;
-        anchorFrame = nextFrame;
+    if (!anchored.load(std::memory_order_relaxed)) {
+        anchorPosition.store(position, std::memory_order_relaxed);
+        anchorFrame.store(nextFrame, std::memory_order_relaxed);
+        anchored.store(true, std::memory_order_release);
     }
     // Frames the decoder has not reached yet play as silence: never wait for it here.
     if (stream)
@@ -50,8 +50,10 @@ void AudioDevice::Pull(int16_t *out, int64_t frames, int64_t position)
 void AudioDevice::Playing(int64_t position, uint64_t ticks)
 {
     // Reports of what was queued before Start say nothing of the stream.
-    if (anchored)
-        stamp.Publish(anchorFrame + (position - anchorPosition), ticks);
+    if (anchored.load(std::memory_order_acquire))
+        stamp.Publish(anchorFrame.load(std::memory_order_relaxed) +
+                          (position - anchorPosition.load(std::memory_order_relaxed)),
+                      ticks);
 }
 
 bool AudioDevice::Open(const OutputOpener &open)

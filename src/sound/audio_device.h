@@ -66,8 +66,9 @@ class AudioDevice final : private AudioOutput::Listener {
     int64_t nextFrame = 0;
     // The output's position of the first frame pulled since Start, and the
     // stream frame written there: what maps its reports to stream frames.
-    bool anchored = false;
-    int64_t anchorPosition = 0;
-    int64_t anchorFrame = 0;
+    // Reports may come from another thread of the output's than its pulls.
+    std::atomic<bool> anchored{false};
+    std::atomic<int64_t> anchorPosition{0};
+    std::atomic<int64_t> anchorFrame{0};
     Stamp stamp;
 };

@@ -6,20 +6,31 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "sound/pcm_decoder.h"
 #include "sound/shared_library.h"
 
 namespace {
 // The graph's cycle we ask for, unless PIPEWIRE_LATENCY says otherwise
-// (libpipewire applies that itself). The stream's queue of buffers adds to it.
+// (libpipewire applies that itself). Whatever it is, the graph's timing says
+// where our frames are.
 constexpr const char *kNodeLatency = "1024/44100";
-// What a buffer holds when the graph does not say what it wants.
-constexpr int64_t kFramesUnasked = 1024;
+// The frames waiting for the graph (186 ms): what our own thread may be late by,
+// under load, before the sound breaks. The graph's thread takes what each cycle
+// asks for from them and never waits.
+constexpr int64_t kRingFrames = 8192;
+// How often our thread tops the ring up.
+constexpr auto kFillInterval = std::chrono::milliseconds(5);
+// A cycle's frames when the graph does not say.
+constexpr int64_t kDefaultCycleFrames = 1024;
 // How long the server may take to take the stream on.
 constexpr int kConnectSeconds = 3;
 
@@ -36,7 +47,11 @@ struct PipeWireFunctions {
     decltype(&pw_thread_loop_timed_wait) loopTimedWait;
     decltype(&pw_thread_loop_destroy) loopDestroy;
     decltype(&pw_properties_new) propertiesNew;
-    decltype(&pw_stream_new_simple) streamNew;
+    decltype(&pw_context_new) contextNew;
+    decltype(&pw_context_connect) contextConnect;
+    decltype(&pw_context_destroy) contextDestroy;
+    decltype(&pw_stream_new) streamNew;
+    decltype(&pw_stream_add_listener) streamAddListener;
     decltype(&pw_stream_connect) streamConnect;
     decltype(&pw_stream_get_state) streamState;
     decltype(&pw_stream_set_active) streamSetActive;
@@ -55,7 +70,9 @@ struct PipeWireFunctions {
                lib.Find("pw_thread_loop_unlock", loopUnlock) && lib.Find("pw_thread_loop_signal", loopSignal) &&
                lib.Find("pw_thread_loop_timed_wait", loopTimedWait) &&
                lib.Find("pw_thread_loop_destroy", loopDestroy) && lib.Find("pw_properties_new", propertiesNew) &&
-               lib.Find("pw_stream_new_simple", streamNew) && lib.Find("pw_stream_connect", streamConnect) &&
+               lib.Find("pw_context_new", contextNew) && lib.Find("pw_context_connect", contextConnect) &&
+               lib.Find("pw_context_destroy", contextDestroy) && lib.Find("pw_stream_new", streamNew) &&
+               lib.Find("pw_stream_add_listener", streamAddListener) && lib.Find("pw_stream_connect", streamConnect) &&
                lib.Find("pw_stream_get_state", streamState) && lib.Find("pw_stream_set_active", streamSetActive) &&
                lib.Find("pw_stream_dequeue_buffer", streamDequeue) &&
                lib.Find("pw_stream_queue_buffer", streamQueue) && lib.Find("pw_stream_get_time_n", streamTime) &&
@@ -80,11 +97,17 @@ class PipeWireOutput final : public AudioOutput {
     }
     ~PipeWireOutput() override
     {
+        if (filler.joinable()) {
+            stopping = true;
+            filler.join();
+        }
         // libpipewire's own global state stays: other users in the process may share it.
         if (loop)
             pw.loopStop(loop);
         if (stream)
             pw.streamDestroy(stream);
+        if (context)
+            pw.contextDestroy(context); // and its connection
         if (loop)
             pw.loopDestroy(loop);
     }
@@ -103,15 +126,25 @@ class PipeWireOutput final : public AudioOutput {
             failure = "PipeWire: cannot make the client's thread";
             return false;
         }
+        // The client's real-time setup lets the graph's thread in this process
+        // run ahead of the picture's threads, which take every core they get:
+        // without it the graph waits for us, and the sound breaks.
+        context = pw.contextNew(pw.loopGet(loop), pw.propertiesNew(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+        pw_core *core = context ? pw.contextConnect(context, nullptr, 0) : nullptr;
+        if (!core) {
+            failure = std::string("PipeWire: no server answered: ") + std::strerror(errno);
+            return false;
+        }
         pw_properties *properties = pw.propertiesNew(
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
             PW_KEY_APP_NAME, "quillane", PW_KEY_NODE_NAME, "quillane", PW_KEY_NODE_DESCRIPTION, "Soundtrack",
             PW_KEY_NODE_LATENCY, kNodeLatency, nullptr);
-        stream = pw.streamNew(pw.loopGet(loop), "Soundtrack", properties, &events, this);
+        stream = pw.streamNew(core, "Soundtrack", properties);
         if (!stream) {
-            failure = std::string("PipeWire: no server answered: ") + std::strerror(errno);
+            failure = std::string("PipeWire: cannot make a stream: ") + std::strerror(errno);
             return false;
         }
+        pw.streamAddListener(stream, &streamListener, &events, this);
         uint8_t podMemory[1024];
         spa_pod_builder builder{};
         spa_pod_builder_init(&builder, podMemory, sizeof podMemory);
@@ -122,9 +155,9 @@ class PipeWireOutput final : public AudioOutput {
         format.position[0] = SPA_AUDIO_CHANNEL_FL;
         format.position[1] = SPA_AUDIO_CHANNEL_FR;
         const spa_pod *parameters[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
-        // Filled on the graph's own thread, in the cycle that wants the data:
-        // a thread of ours would have to be on time every few milliseconds,
-        // the graph's cycle, or the sound breaks.
+        // Buffers are filled on the graph's own thread, in the cycle that wants
+        // them: a thread of ours would have to be on time every cycle, a few
+        // milliseconds, or the sound breaks.
         const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
                                                         PW_STREAM_FLAG_INACTIVE | PW_STREAM_FLAG_RT_PROCESS);
         if (pw.streamConnect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1) < 0) {
@@ -135,19 +168,31 @@ class PipeWireOutput final : public AudioOutput {
             failure = "PipeWire: the client's thread did not start";
             return false;
         }
-        return WaitUntilConnected(failure);
+        if (!WaitUntilConnected(failure))
+            return false;
+        filler = std::thread([this] { KeepFilled(); });
+        return true;
     }
 
     void SetRunning(bool run) override
     {
-        running = run;
+        {
+            // The graph's thread is idle while the stream is stopped: the ring
+            // starts empty, from position 0, with no thread reading it.
+            std::lock_guard<std::mutex> pulling(pullLock);
+            if (run && !running) {
+                ringRead = 0;
+                ringWrite = 0;
+            }
+            running = run;
+        }
         pw.loopLock(loop);
         pw.streamSetActive(stream, run);
         pw.loopUnlock(loop);
     }
     void Lock() override { pullLock.lock(); }
     void Unlock() override { pullLock.unlock(); }
-    int64_t ReportFrames() const override { return largestWrite; }
+    int64_t ReportFrames() const override { return largestCycle.load(std::memory_order_relaxed); }
 
   private:
     bool WaitUntilConnected(std::string &failure)
@@ -175,50 +220,83 @@ class PipeWireOutput final : public AudioOutput {
         output.pw.loopSignal(output.loop, false);
     }
 
-    // On the graph's thread, once a cycle wants data: reports what is heard,
-    // then fills one buffer with what the cycle asks for. More would not be
-    // queued but taken into the converter and lost from the count. It never
-    // waits: while the main thread holds the lock, the cycle gets silence.
+    // Our thread: keeps the ring full from the stream while playing.
+    void KeepFilled()
+    {
+        while (!stopping) {
+            {
+                std::lock_guard<std::mutex> pulling(pullLock);
+                if (running)
+                    TopUp();
+            }
+            std::this_thread::sleep_for(kFillInterval);
+        }
+    }
+
+    void TopUp()
+    {
+        int64_t write = ringWrite.load(std::memory_order_relaxed);
+        const int64_t end = ringRead.load(std::memory_order_acquire) + kRingFrames;
+        while (write < end) {
+            const int64_t at = write % kRingFrames;
+            const int64_t frames = std::min(end - write, kRingFrames - at);
+            listener.Pull(ring.data() + at * kPcmChannels, frames, write);
+            write += frames;
+        }
+        ringWrite.store(write, std::memory_order_release);
+    }
+
+    // On the graph's thread, each cycle: reports what is heard, then fills a
+    // buffer with what the cycle asks for, from the ring. It never waits: what
+    // the ring lacks plays as silence.
     static void Process(void *self)
     {
         auto &output = *static_cast<PipeWireOutput *>(self);
         pw_buffer *buffer = output.pw.streamDequeue(output.stream);
         if (!buffer)
             return;
-        std::unique_lock<std::mutex> pulling(output.pullLock, std::try_to_lock);
-        const bool playing = pulling.owns_lock() && output.running;
-        if (playing)
-            output.ReportPlaying();
-        output.Fill(*buffer, playing);
+        output.ReportPlaying();
+        output.Fill(*buffer);
     }
 
+    // The frames taken from the ring so far, less those still on their way:
+    // queued in the stream, in the resampler, and the graph's delay to the
+    // device, from the time of the graph's cycle.
     void ReportPlaying()
     {
         pw_time time{};
         if (pw.streamTime(stream, &time, sizeof time) < 0 || time.now == 0 || time.rate.denom == 0)
             return;
-        // The next frame to leave our queue reaches the device after the
-        // graph's delay, counted from the time of the report.
-        const int64_t delay = time.delay * time.rate.num * kPcmRate / time.rate.denom;
-        const int64_t heard = position - static_cast<int64_t>(time.queued + time.buffered) - delay;
+        const double framesPerTick = static_cast<double>(kPcmRate) * time.rate.num / time.rate.denom;
+        const int64_t heard = ringRead.load(std::memory_order_relaxed) -
+                              static_cast<int64_t>(time.queued + time.buffered) -
+                              std::llround(static_cast<double>(time.delay) * framesPerTick);
         const double sinceReport = static_cast<double>(MonotonicNs() - time.now) * 1e-9;
         const double counterRate = static_cast<double>(SDL_GetPerformanceFrequency());
         listener.Playing(heard, SDL_GetPerformanceCounter() - static_cast<uint64_t>(sinceReport * counterRate));
     }
 
-    void Fill(pw_buffer &buffer, bool playing)
+    void Fill(pw_buffer &buffer)
     {
         spa_data &data = buffer.buffer->datas[0];
         const int64_t room = data.data ? data.maxsize / kPcmBytesPerFrame : 0;
-        const int64_t frames = std::min<int64_t>(room, buffer.requested > 0 ? static_cast<int64_t>(buffer.requested)
-                                                                            : kFramesUnasked);
-        // Stopped, the graph still gets whole buffers: of silence, counted like any others.
-        if (playing && frames > 0)
-            listener.Pull(static_cast<int16_t *>(data.data), frames, position);
-        else if (frames > 0)
-            std::memset(data.data, 0, static_cast<size_t>(frames * kPcmBytesPerFrame));
-        position += frames;
-        largestWrite = std::max(largestWrite, frames);
+        const int64_t frames =
+            std::min(room, buffer.requested > 0 ? static_cast<int64_t>(buffer.requested) : kDefaultCycleFrames);
+        auto *out = static_cast<int16_t *>(data.data);
+        const int64_t read = ringRead.load(std::memory_order_relaxed);
+        const int64_t ready = std::min(frames, ringWrite.load(std::memory_order_acquire) - read);
+        for (int64_t copied = 0; copied < ready;) {
+            const int64_t at = (read + copied) % kRingFrames;
+            const int64_t run = std::min(ready - copied, kRingFrames - at);
+            std::memcpy(out + copied * kPcmChannels, ring.data() + at * kPcmChannels,
+                        static_cast<size_t>(run * kPcmBytesPerFrame));
+            copied += run;
+        }
+        if (frames > ready)
+            std::memset(out + ready * kPcmChannels, 0, static_cast<size_t>((frames - ready) * kPcmBytesPerFrame));
+        ringRead.store(read + ready, std::memory_order_release);
+        if (frames > largestCycle.load(std::memory_order_relaxed))
+            largestCycle.store(frames, std::memory_order_relaxed);
         data.chunk->offset = 0;
         data.chunk->stride = kPcmBytesPerFrame;
         data.chunk->size = static_cast<uint32_t>(frames * kPcmBytesPerFrame);
@@ -232,11 +310,19 @@ class PipeWireOutput final : public AudioOutput {
     PipeWireFunctions pw{};
     pw_stream_events events{};
     pw_thread_loop *loop = nullptr;
+    pw_context *context = nullptr;
     pw_stream *stream = nullptr;
-    std::mutex pullLock;
-    std::atomic<bool> running{false};
-    int64_t position = 0;        // frames queued so far, on the graph's thread
-    int64_t largestWrite = 1024; // frames, in one buffer
+    spa_hook streamListener{};
+    std::mutex pullLock; // held by our thread while it pulls
+    bool running = false;   // changed and read with pullLock held
+    std::atomic<bool> stopping{false};
+    std::thread filler;
+    // Frames of the stream, kRingFrames of them; the counts of frames written
+    // by our thread and read by the graph's, which only ever grow.
+    std::vector<int16_t> ring = std::vector<int16_t>(kRingFrames * kPcmChannels);
+    std::atomic<int64_t> ringWrite{0};
+    std::atomic<int64_t> ringRead{0};
+    std::atomic<int64_t> largestCycle{kDefaultCycleFrames};
 };
 } // namespace
 
