@@ -31,7 +31,7 @@ tests=(
   # The live rig: a sound server with a null sink and its tools, a real X
   # server that can switch modes, X tools to drive and inspect windows, and
   # the core fonts SDL's message boxes draw with.
-  pulseaudio pulseaudio-utils libpulse-dev libx11-dev
+  pulseaudio pulseaudio-utils libx11-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xdotool xfonts-base
 )
 
