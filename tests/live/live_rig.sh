@@ -48,19 +48,41 @@ pids=()
 
 cleanup() {
   local status=$?
-  # Last started first: recorders before their sound server, the server
-  # before the bus it was given.
+  # Last started first, each gone before the next is asked: the program and
+  # recorders before their sound and X servers, the servers before their bus.
+  # A program that lost its servers while ending was seen to hang: 5 s each.
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-  done
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    wait "${pids[i]}" 2>/dev/null || true
+    stop "${pids[i]}"
   done
   if [ "$status" -eq 0 ] && [ -z "${QUILLANE_LIVE_KEEP:-}" ]; then rm -rf "$work"; else echo "rig: files kept in $work"; fi
   exit "$status"
 }
 trap cleanup EXIT
+
+# Ends a child of this shell: SIGTERM, then SIGKILL if it still runs after 5 s
+# (one that ended already is only collected).
+stop() {
+  local pid=$1
+  if kill "$pid" 2>/dev/null; then
+    for _ in $(seq 50); do
+      running "$pid" || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+running() { local state; state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]; }
+
+# A child collected here is no longer the cleanup's to stop.
+forget() {
+  local kept=() pid
+  for pid in "${pids[@]}"; do
+    [ "$pid" = "$1" ] || kept+=("$pid")
+  done
+  pids=("${kept[@]}")
+}
 
 note() { echo "rig: $*"; }
 load() { sed 's/.*load average: //' /proc/loadavg 2>/dev/null || uptime; }
@@ -149,21 +171,30 @@ CONF
   pids+=("$!")
   wait_for 100 timeout 5 pw-cli info 0 || fail "PipeWire did not start (see $work/pipewire.log)"
   "${private[@]}" wireplumber >"$work/wireplumber.log" 2>&1 &
-  pids+=("$!")
+  local wireplumber=$!
+  pids+=("$wireplumber")
   "${private[@]}" pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
   pids+=("$!")
   export PULSE_SERVER=unix:$work/run/pulse/native
   wait_for 200 pactl info || fail "pipewire-pulse does not answer (see $work/pipewire-pulse.log)"
+  # The default sink is kept in WirePlumber's metadata: no default without it.
+  local tries=0
+  until wireplumber_connected; do
+    kill -0 "$wireplumber" 2>/dev/null || fail "WirePlumber ended (see $work/wireplumber.log)"
+    [ $((tries += 1)) -le 200 ] || fail "WirePlumber did not connect to PipeWire (see $work/wireplumber.log)"
+    sleep 0.1
+  done
 
   pactl load-module module-null-sink sink_name=live_rig >/dev/null ||
     fail "pipewire-pulse made no null sink (see $work/pipewire-pulse.log)"
-  pactl set-default-sink live_rig || fail "live_rig cannot be made the default sink (see $work/pipewire-pulse.log)"
+  pactl set-default-sink live_rig || fail "live_rig cannot be made the default sink (see $work/pipewire-pulse.log and $work/wireplumber.log)"
   # The default is WirePlumber's to announce: seeing it also shows that
   # WirePlumber runs and will link streams to it.
   wait_for 200 default_sink_is live_rig ||
     fail "live_rig is not the default sink but '$(default_sink)' (see $work/wireplumber.log)"
 }
 
+wireplumber_connected() { pactl list short clients 2>/dev/null | cut -f3 | grep -qx wireplumber; }
 default_sink() { pactl info 2>/dev/null | sed -n 's/^Default Sink: //p'; }
 default_sink_is() { pactl list short sinks 2>/dev/null | cut -f2 | grep -qx "$1" && [ "$(default_sink)" = "$1" ]; }
 
@@ -367,6 +398,7 @@ play_while_recording() {
   local started=$SECONDS
   "$quillane" "$@" >"$work/$name.out" 2>&1 &
   local player=$!
+  pids+=("$player")
   : >"$work/$name.streams"
   watch_streams "$player" "$work/$name.streams" &
   local watcher=$!
@@ -382,6 +414,9 @@ play_while_recording() {
   kill -INT "$recorder"
   wait "$recorder" || true
   wait "$watcher" || true
+  forget "$player"
+  forget "$recorder"
+  forget "$watcher"
   [ "$status" = 0 ] || fail "quillane ended with status $status: $(cat "$work/$name.out")"
   judge_streams "$work/$name.streams"
 }
