@@ -33,6 +33,9 @@ tests=(
   # the core fonts SDL's message boxes draw with.
   pulseaudio pulseaudio-utils libx11-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xdotool xfonts-base
+  # The live rig on PipeWire: the server, its session manager, its PulseAudio
+  # server and tools, and the session bus WirePlumber needs.
+  pipewire pipewire-pulse wireplumber pipewire-bin dbus-daemon dbus-bin
 )
 
 set_name=all

@@ -3,6 +3,7 @@
 # sound server whose only output is a null sink, records what the sink
 # played, and measures it against what was meant to play.
 #
+#   [RIG_SOUND_SERVER=pulseaudio|pipewire] [RIG_SDL_AUDIO=pulseaudio|pipewire]
 #   live_rig.sh BUILD_DIR sound|sync|ways-out [SECONDS]
 #
 #   sound     the whole presentation full screen (800x600 switched from a
@@ -15,8 +16,27 @@
 #             no 800x600 mode; the owner of a message box
 #
 # SECONDS shortens the plays of sound and sync (then judged on what played).
+# RIG_SOUND_SERVER picks the sound server (PulseAudio by default, or PipeWire
+# with WirePlumber and pipewire-pulse on a bus of their own); RIG_SDL_AUDIO
+# picks the SDL audio driver the program plays through.
 # Everything started here is stopped here, by process id.
 set -euo pipefail
+
+sound_server=${RIG_SOUND_SERVER:-pulseaudio}
+sdl_audio=${RIG_SDL_AUDIO:-pulseaudio}
+case $sound_server in
+  pulseaudio | pipewire) ;;
+  *) echo "rig: FAIL: RIG_SOUND_SERVER is '$sound_server'; it is pulseaudio or pipewire"; exit 1 ;;
+esac
+case $sdl_audio in
+  pulseaudio | pipewire) ;;
+  *) echo "rig: FAIL: RIG_SDL_AUDIO is '$sdl_audio'; it is pulseaudio or pipewire"; exit 1 ;;
+esac
+# SDL's PipeWire driver would look for a server in the user's session.
+if [ "$sdl_audio" = pipewire ] && [ "$sound_server" != pipewire ]; then
+  echo "rig: FAIL: RIG_SDL_AUDIO=pipewire needs RIG_SOUND_SERVER=pipewire"
+  exit 1
+fi
 
 build=$(cd "$1" && pwd)
 scenario=$2
@@ -28,16 +48,41 @@ pids=()
 
 cleanup() {
   local status=$?
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
+  # Last started first, each gone before the next is asked: the program and
+  # recorders before their sound and X servers, the servers before their bus.
+  # A program that lost its servers while ending was seen to hang: 5 s each.
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    stop "${pids[i]}"
   done
   if [ "$status" -eq 0 ] && [ -z "${QUILLANE_LIVE_KEEP:-}" ]; then rm -rf "$work"; else echo "rig: files kept in $work"; fi
   exit "$status"
 }
 trap cleanup EXIT
+
+# Ends a child of this shell: SIGTERM, then SIGKILL if it still runs after 5 s
+# (one that ended already is only collected).
+stop() {
+  local pid=$1
+  if kill "$pid" 2>/dev/null; then
+    for _ in $(seq 50); do
+      running "$pid" || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+running() { local state; state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]; }
+
+# A child collected here is no longer the cleanup's to stop.
+forget() {
+  local kept=() pid
+  for pid in "${pids[@]}"; do
+    [ "$pid" = "$1" ] || kept+=("$pid")
+  done
+  pids=("${kept[@]}")
+}
 
 note() { echo "rig: $*"; }
 load() { sed 's/.*load average: //' /proc/loadavg 2>/dev/null || uptime; }
@@ -45,7 +90,34 @@ fail() { echo "rig: FAIL: $*"; exit 1; }
 
 # The tests run with SDL kept offscreen and silent; the rig plays for real.
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
-export SDL_AUDIODRIVER=pulseaudio
+export SDL_AUDIODRIVER=$sdl_audio
+# Nothing of the user's own sound session or bus may reach the rig's servers,
+# its recorders or the program.
+unset PULSE_SERVER PULSE_SINK PULSE_SOURCE PULSE_COOKIE PULSE_CLIENTCONFIG PULSE_RUNTIME_PATH PULSE_STATE_PATH \
+  PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR PIPEWIRE_CONFIG_DIR PIPEWIRE_CONFIG_NAME PIPEWIRE_CONFIG_PREFIX \
+  PIPEWIRE_NODE PIPEWIRE_PROPS WIREPLUMBER_CONFIG_DIR WIREPLUMBER_DATA_DIR DBUS_SESSION_BUS_ADDRESS
+
+start_sound_server() {
+  case $sound_server in
+    pulseaudio) start_pulse ;;
+    pipewire) start_pipewire ;;
+  esac
+  local name version
+  name=$(pactl info | sed -n 's/^Server Name: //p')
+  version=$(pactl info | sed -n 's/^Server Version: //p')
+  note "sound server $sound_server ($(server_versions); answering as $name $version), SDL audio driver $SDL_AUDIODRIVER"
+}
+
+server_versions() {
+  case $sound_server in
+    pulseaudio) pulseaudio --version ;;
+    pipewire)
+      echo "pipewire $(pipewire --version | sed -n 's/^Linked with libpipewire //p')," \
+        "wireplumber $(wireplumber --version | sed -n 's/^Linked with libwireplumber //p')," \
+        "pipewire-pulse $(pipewire-pulse --version | sed -n 's/^Linked with libpipewire //p')"
+      ;;
+  esac
+}
 
 start_pulse() {
   mkdir -p "$work/home" "$work/pulse"
@@ -60,6 +132,81 @@ start_pulse() {
     sleep 0.1
   done
   fail "the PulseAudio server did not start (see $work/pulse.log)"
+}
+
+# PipeWire as a desktop runs it: the server, WirePlumber to link streams to
+# sinks, pipewire-pulse for PulseAudio's clients (the recorders among them).
+# All of them get a runtime directory, home and session bus of the rig's own:
+# WirePlumber gives up without a session bus, and then nothing links the
+# program's stream.
+start_pipewire() {
+  mkdir -p "$work/home" "$work/run"
+  chmod 700 "$work/run"
+  export XDG_RUNTIME_DIR=$work/run
+  # No service activation: nothing but what the rig starts runs on this bus.
+  cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
+  pids+=("$!")
+  local bus=unix:path=$work/bus
+  wait_for 100 dbus-send --bus="$bus" --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId ||
+    fail "the session bus did not start (see $work/dbus.log)"
+
+  # Without a display: PipeWire's bell module would open the user's X server.
+  local private=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+    XDG_STATE_HOME="$work/home/.local/state" XDG_DATA_HOME="$work/home/.local/share" DBUS_SESSION_BUS_ADDRESS="$bus")
+  "${private[@]}" pipewire >"$work/pipewire.log" 2>&1 &
+  pids+=("$!")
+  wait_for 100 timeout 5 pw-cli info 0 || fail "PipeWire did not start (see $work/pipewire.log)"
+  "${private[@]}" wireplumber >"$work/wireplumber.log" 2>&1 &
+  local wireplumber=$!
+  pids+=("$wireplumber")
+  "${private[@]}" pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+  pids+=("$!")
+  export PULSE_SERVER=unix:$work/run/pulse/native
+  wait_for 200 pactl info || fail "pipewire-pulse does not answer (see $work/pipewire-pulse.log)"
+  # The default sink is kept in WirePlumber's metadata: no default without it.
+  local tries=0
+  until wireplumber_connected; do
+    kill -0 "$wireplumber" 2>/dev/null || fail "WirePlumber ended (see $work/wireplumber.log)"
+    [ $((tries += 1)) -le 200 ] || fail "WirePlumber did not connect to PipeWire (see $work/wireplumber.log)"
+    sleep 0.1
+  done
+
+  pactl load-module module-null-sink sink_name=live_rig >/dev/null ||
+    fail "pipewire-pulse made no null sink (see $work/pipewire-pulse.log)"
+  pactl set-default-sink live_rig || fail "live_rig cannot be made the default sink (see $work/pipewire-pulse.log and $work/wireplumber.log)"
+  # The default is WirePlumber's to announce: seeing it also shows that
+  # WirePlumber runs and will link streams to it.
+  wait_for 200 default_sink_is live_rig ||
+    fail "live_rig is not the default sink but '$(default_sink)' (see $work/wireplumber.log)"
+}
+
+wireplumber_connected() { pactl list short clients 2>/dev/null | cut -f3 | grep -qx wireplumber; }
+default_sink() { pactl info 2>/dev/null | sed -n 's/^Default Sink: //p'; }
+default_sink_is() { pactl list short sinks 2>/dev/null | cut -f2 | grep -qx "$1" && [ "$(default_sink)" = "$1" ]; }
+
+# Runs the command every 0.1 s until it succeeds, at most $1 times.
+wait_for() {
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # Xvfb with one screen of the given size.
@@ -167,9 +314,82 @@ wait_for_mode() {
   return 1
 }
 
+# The streams the process with this pid plays, one a line: the sink input's
+# index, the sink's name (empty when it is linked to none) and the API it came
+# by ("pipewire-pulse" for PulseAudio's protocol on PipeWire, "-" otherwise).
+streams_of() {
+  local clients
+  clients=$(pactl list clients 2>/dev/null | awk -v pid="\"$1\"" '
+    /^Client #/ { id = substr($2, 2) }
+    $1 == "application.process.id" && $3 == pid { print id }' | tr '\n' ' ') || return 0
+  [ -n "$clients" ] || return 0
+  local sinks
+  sinks=$(pactl list short sinks 2>/dev/null) || return 0
+  pactl list sink-inputs 2>/dev/null | awk -v clients=" $clients" -v sinks="$sinks" '
+    function emit() {
+      if (input != "" && index(clients, " " client " ")) {
+        name = ""
+        n = split(sinks, lines, "\n")
+        for (i = 1; i <= n; i++) { split(lines[i], f, "\t"); if (f[1] == sink) name = f[2] }
+        print input "\t" name "\t" (api == "" ? "-" : api)
+      }
+    }
+    /^Sink Input #/ { emit(); input = substr($3, 2); sink = client = api = "" }
+    $1 == "Sink:" { sink = $2 }
+    $1 == "Client:" { client = $2 }
+    $1 == "client.api" { api = $3; gsub(/"/, "", api) }
+    END { emit() }' || true
+}
+
+# Watches where the player (a pid) plays until it ends, writing each sighting
+# of its stream (seconds since the start, then as streams_of) to the file:
+# often until the stream is seen on live_rig, then every 5 s, lightly, as the
+# play is being measured. It ends within 0.2 s of the player.
+watch_streams() {
+  local player=$1 file=$2
+  local start=${EPOCHREALTIME/[.,]/} next=0 every=0
+  while kill -0 "$player" 2>/dev/null; do
+    local now=$(((${EPOCHREALTIME/[.,]/} - start) / 1000))
+    if [ "$now" -ge "$next" ]; then
+      local line
+      while IFS= read -r line; do
+        [ -n "$line" ] || continue
+        printf '%d.%d\t%s\n' $((now / 1000)) $((now % 1000 / 100)) "$line" >>"$file"
+        if [ "$(cut -f2 <<<"$line")" = live_rig ]; then every=5000; fi
+      done < <(streams_of "$player")
+      next=$((now + every))
+    fi
+    sleep 0.2
+  done
+}
+
+# Fails unless the player's stream was seen on live_rig, and only there.
+judge_streams() {
+  local file=$1
+  local first
+  first=$(awk -F'\t' '$3 == "live_rig" { print; exit }' "$file")
+  [ -n "$first" ] || fail "quillane's stream never reached live_rig; seen: $(tr '\t\n' ' ;' <"$file")"
+  # Before WirePlumber links it a new stream plays on no sink for a moment.
+  local elsewhere
+  elsewhere=$(awk -F'\t' -v t="$(cut -f1 <<<"$first")" '$1 + 0 > t + 0 && $3 != "live_rig"' "$file")
+  [ -z "$elsewhere" ] || fail "quillane's stream left live_rig: $(tr '\t\n' ' ;' <<<"$elsewhere")"
+  local api
+  api=$(cut -f4 <<<"$first")
+  if [ "$sound_server" = pipewire ]; then
+    local wanted=-
+    [ "$sdl_audio" = pulseaudio ] && wanted=pipewire-pulse
+    [ "$api" = "$wanted" ] || fail "quillane's stream came by '$api', not as SDL's $sdl_audio driver does"
+  fi
+  local last
+  last=$(awk -F'\t' '$3 == "live_rig"' "$file" | tail -1)
+  note "quillane's stream (sink input #$(cut -f2 <<<"$first"), API $api) on live_rig $(cut -f1 <<<"$first") s after the start;" \
+    "seen there $(awk -F'\t' '$3 == "live_rig"' "$file" | wc -l) times, last at $(cut -f1 <<<"$last") s"
+}
+
 # Plays quillane with the given arguments while the recorder (a pid) runs,
 # ends the play after SECONDS when given, then stops the recorder. Fails when
 # quillane ended with another status than 0; its output is in $work/NAME.out.
+# Its stream must reach live_rig and stay there.
 play_while_recording() {
   local name=$1 recorder=$2
   shift 2
@@ -178,6 +398,11 @@ play_while_recording() {
   local started=$SECONDS
   "$quillane" "$@" >"$work/$name.out" 2>&1 &
   local player=$!
+  pids+=("$player")
+  : >"$work/$name.streams"
+  watch_streams "$player" "$work/$name.streams" &
+  local watcher=$!
+  pids+=("$watcher")
   if [ -n "$seconds" ]; then
     sleep "$seconds"
     kill -TERM "$player"
@@ -188,11 +413,16 @@ play_while_recording() {
   sleep 0.5
   kill -INT "$recorder"
   wait "$recorder" || true
+  wait "$watcher" || true
+  forget "$player"
+  forget "$recorder"
+  forget "$watcher"
   [ "$status" = 0 ] || fail "quillane ended with status $status: $(cat "$work/$name.out")"
+  judge_streams "$work/$name.streams"
 }
 
 scenario_sound() {
-  start_pulse
+  start_sound_server
   start_xorg
   local dir
   dir=$(media_dir sound)
@@ -209,7 +439,7 @@ scenario_sound() {
 }
 
 scenario_sync() {
-  start_pulse
+  start_sound_server
   start_xvfb 800x600
   local dir
   dir=$(media_dir sync)
@@ -269,7 +499,7 @@ find_window() {
 }
 
 scenario_ways_out() {
-  start_pulse
+  start_sound_server
   start_xorg
   local dir
   dir=$(media_dir ways)
