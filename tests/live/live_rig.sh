@@ -442,18 +442,21 @@ full_screen_on_weston() {
   note "$way full screen: 4:3 between black bars; Escape: status 0, the output still $size"
 }
 
-# In a window, drawn until the frame log shows it presenting; notes the
-# frame rate. Leaves it running.
+# In a window for ten seconds; leaves it running. The frame log reaches its
+# file in large writes, whole only once the program has ended.
 windowed_on_weston() {
   local way=$1 dir=$2
   start_on_weston "$way" "$way-window" -C "$dir" --windowed --frame-log "$work/$way-frames.log"
-  for _ in $(seq 600); do
-    [ "$(wc -l <"$work/$way-frames.log" 2>/dev/null || echo 0)" -gt 60 ] && break
-    kill -0 "$player" 2>/dev/null || fail "$way window: quillane ended early: $(cat "$work/$way-window.out")"
-    sleep 0.1
-  done
-  sleep 8
-  note "$way window: $(frame_rate "$work/$way-frames.log") frames a second"
+  sleep 10
+  kill -0 "$player" 2>/dev/null || fail "$way window: quillane ended early: $(cat "$work/$way-window.out")"
+}
+
+# After the window's play has ended: it presented frames; notes how fast.
+windowed_frames() {
+  local way=$1 frames
+  frames=$(grep -c '^[0-9]' "$work/$way-frames.log" || true)
+  [ "$frames" -gt 10 ] || fail "$way window: $frames frames presented"
+  note "$way window: $frames frames, $(frame_rate "$work/$way-frames.log") a second after the first fifth"
 }
 
 scenario_wayland() {
@@ -468,10 +471,12 @@ scenario_wayland() {
   full_screen_on_weston native "$dir" "$size"
 
   windowed_on_weston xwayland "$dir"
+  DISPLAY=$xwayland_display find_window "velmora - quillane" >/dev/null || fail "xwayland window: none on $xwayland_display"
   DISPLAY=$xwayland_display "$probe" close-window "velmora - quillane" || fail "xwayland window: nothing to close"
   wait_end "$player" 30
   [ "$ended" = 0 ] || fail "xwayland window: closed: quillane ended with status $ended: $(cat "$work/xwayland-window.out")"
   note "xwayland window: closed, status 0"
+  windowed_frames xwayland
 
   # A native window has nothing to close it by here: Weston draws no title
   # bar (no server-side decorations), SDL finds no libdecor plugin for one of
@@ -482,6 +487,7 @@ scenario_wayland() {
   wait_end "$player" 30
   [ "$ended" = 0 ] || fail "native window: Weston ended: quillane ended with status $ended: $(cat "$work/native-window.out")"
   note "native window: Weston ended under it, status 0"
+  windowed_frames native
 }
 
 case "$scenario" in
