@@ -333,7 +333,7 @@ scenario_ways_out() {
 
 # Weston with its x11 backend, one output of the given size drawn into one
 # window of an Xvfb of that size, and Xwayland. Its own runtime folder and
-# configuration; never idle. Sets weston_pid, wayland_runtime (for
+# configuration; never idle. Sets weston_pid, weston_size, wayland_runtime (for
 # XDG_RUNTIME_DIR), xwayland_display and outer_display (the Xvfb's).
 start_weston() {
   local size=$1
@@ -359,6 +359,7 @@ INI
   XDG_RUNTIME_DIR=$wayland_runtime weston --config="$work/weston.ini" --backend=x11-backend.so --xwayland \
     --socket=live-rig --width="${size%x*}" --height="${size#*x}" --log="$work/weston.log" >"$work/weston.out" 2>&1 &
   weston_pid=$!
+  weston_size=$size
   pids+=("$weston_pid")
   for _ in $(seq 200); do
     XDG_RUNTIME_DIR=$wayland_runtime WAYLAND_DISPLAY=live-rig weston-info >/dev/null 2>&1 && break
@@ -425,6 +426,19 @@ frame_rate() {
              printf "%.1f", (n - 1 - s) / ((t[n - 1] - t[s]) / 1e9) }' "$1"
 }
 
+# Types a key as a viewer does on Weston: the keyboard reaches Weston through
+# its window on the outer display, and a click in the middle of the output
+# gives the window there Weston's keyboard focus (once, a full-screen Xwayland
+# window did not have it and never saw the key).
+press_on_weston() {
+  local key=$1
+  DISPLAY=$outer_display timeout 10 xdotool windowfocus --sync "$weston_window" || return 1
+  DISPLAY=$outer_display xdotool mousemove --window "$weston_window" --sync \
+    "$((${weston_size%x*} / 2))" "$((${weston_size#*x} / 2))" click 1 || return 1
+  sleep 0.5
+  DISPLAY=$outer_display xdotool key "$key"
+}
+
 # Full screen on Weston's wide output: the picture at 4:3 with black bars,
 # the output's mode as it was, and Escape (typed on the outer display, as the
 # keyboard reaches Weston) ends it with status 0.
@@ -434,7 +448,7 @@ full_screen_on_weston() {
   wait_for_bars "$way-full"
   [ "$(output_mode)" = "$size" ] || fail "$way full screen: Weston's output went to $(output_mode)"
   [ "$(xwayland_mode)" = "$size" ] || fail "$way full screen: Xwayland's screen went to $(xwayland_mode)"
-  DISPLAY=$outer_display press_key "$weston_window" Escape || fail "$way full screen: Weston's window is gone"
+  press_on_weston Escape || fail "$way full screen: Weston's window is gone"
   wait_end "$player" 30
   [ "$ended" = 0 ] || fail "$way full screen: Escape: quillane ended with status $ended: $(cat "$work/$way-full.out")"
   [ "$(output_mode)" = "$size" ] || fail "$way full screen: Weston's output was left at $(output_mode)"
