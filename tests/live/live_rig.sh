@@ -396,6 +396,8 @@ start_on_weston() {
       "$quillane" "$@" >"$work/$name.out" 2>&1 &
   fi
   player=$!
+  # A check that fails leaves it playing; the rig's end stops it.
+  pids+=("$player")
 }
 
 # Waits until the screen shows the picture at 4:3 between black bars, then
