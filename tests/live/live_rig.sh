@@ -400,24 +400,32 @@ start_on_weston() {
   pids+=("$player")
 }
 
+# Fails after stopping the play: a client whose display has gone may not
+# end by itself, and the rig's end would wait for it.
+fail_playing() {
+  kill -TERM "$player" 2>/dev/null || true
+  wait_end "$player" 10
+  fail "$@"
+}
+
 # Waits until the screen shows the picture at 4:3 between black bars, then
 # looks twice more: the bars stay black. Grabs are kept in $work.
 wait_for_bars() {
   local name=$1 result=3 shown=0
   sleep 2
   for _ in $(seq 60); do
-    kill -0 "$player" 2>/dev/null || fail "$name: quillane ended early: $(cat "$work/$name.out")"
+    kill -0 "$player" 2>/dev/null || fail_playing "$name: quillane ended early: $(cat "$work/$name.out")"
     result=0
     DISPLAY=$outer_display "$probe" check-bars "$work/$name.ppm" >"$work/$name-bars.txt" || result=$?
     if [ "$result" = 0 ]; then
       shown=$((shown + 1))
       [ "$shown" = 3 ] && { note "$name: $(cat "$work/$name-bars.txt")"; return 0; }
     elif [ "$shown" -gt 0 ] && [ "$result" = 1 ]; then
-      fail "$name: the bars lit up after the picture was shown: $(cat "$work/$name-bars.txt") ($work/$name.ppm)"
+      fail_playing "$name: the bars lit up after the picture was shown: $(cat "$work/$name-bars.txt") ($work/$name.ppm)"
     fi
     sleep 1
   done
-  fail "$name: no 4:3 picture between black bars: $(cat "$work/$name-bars.txt") ($work/$name.ppm)"
+  fail_playing "$name: no 4:3 picture between black bars: $(cat "$work/$name-bars.txt") ($work/$name.ppm)"
 }
 
 # Frames per second over the frame log's last 80 % (the first fifth holds
@@ -448,9 +456,9 @@ full_screen_on_weston() {
   local way=$1 dir=$2 size=$3
   start_on_weston "$way" "$way-full" -C "$dir"
   wait_for_bars "$way-full"
-  [ "$(output_mode)" = "$size" ] || fail "$way full screen: Weston's output went to $(output_mode)"
-  [ "$(xwayland_mode)" = "$size" ] || fail "$way full screen: Xwayland's screen went to $(xwayland_mode)"
-  press_on_weston Escape || fail "$way full screen: Weston's window is gone"
+  [ "$(output_mode)" = "$size" ] || fail_playing "$way full screen: Weston's output went to $(output_mode)"
+  [ "$(xwayland_mode)" = "$size" ] || fail_playing "$way full screen: Xwayland's screen went to $(xwayland_mode)"
+  press_on_weston Escape || fail_playing "$way full screen: Weston's window is gone"
   wait_end "$player" 30
   [ "$ended" = 0 ] || fail "$way full screen: Escape: quillane ended with status $ended: $(cat "$work/$way-full.out")"
   [ "$(output_mode)" = "$size" ] || fail "$way full screen: Weston's output was left at $(output_mode)"
@@ -487,8 +495,8 @@ scenario_wayland() {
   full_screen_on_weston native "$dir" "$size"
 
   windowed_on_weston xwayland "$dir"
-  DISPLAY=$xwayland_display find_window "velmora - quillane" >/dev/null || fail "xwayland window: none on $xwayland_display"
-  DISPLAY=$xwayland_display "$probe" close-window "velmora - quillane" || fail "xwayland window: nothing to close"
+  DISPLAY=$xwayland_display find_window "velmora - quillane" >/dev/null || fail_playing "xwayland window: none on $xwayland_display"
+  DISPLAY=$xwayland_display "$probe" close-window "velmora - quillane" || fail_playing "xwayland window: nothing to close"
   wait_end "$player" 30
   [ "$ended" = 0 ] || fail "xwayland window: closed: quillane ended with status $ended: $(cat "$work/xwayland-window.out")"
   note "xwayland window: closed, status 0"
