@@ -16,6 +16,7 @@
 #include "close_window.h"
 #include "pulse_recorder.h"
 #include "recording_analysis.h"
+#include "screen_grab.h"
 #include "sound/mp3_fixture.h"
 #include "sound/pcm_decoder.h"
 #include "sound/soundtrack.h"
@@ -38,7 +39,8 @@ int Usage()
                          "  live_probe play FILE.mp3 SECONDS\n"
                          "  live_probe check-sound REFERENCE.mp3 RECORDING.raw [--whole]\n"
                          "  live_probe check-sync RECORDING.raw STAMPS.txt FRAME_LOG [--whole]\n"
-                         "  live_probe close-window TITLE\n");
+                         "  live_probe close-window TITLE\n"
+                         "  live_probe check-bars [GRAB.ppm]\n");
     return 2;
 }
 
@@ -266,6 +268,28 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
     std::printf("sync: %s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }
+// The screen as it shows now against a 4:3 picture kept at its full height:
+// exit 0 with black bars and a picture that reaches its sides, 1 when the
+// bars are lit, 3 when the bars are black but the picture does not fill its
+// place (yet: a dark moment of a scene, or no picture at all).
+int CheckBars(const std::string &grabPath)
+{
+    ScreenGrab grab;
+    if (!GrabScreen(grab)) {
+        std::printf("bars: FAIL: no screen to grab\n");
+        return 1;
+    }
+    if (!grabPath.empty() && !WritePpm(grab, grabPath))
+        std::fprintf(stderr, "check-bars: cannot write %s\n", grabPath.c_str());
+    const BarsVerdict v = JudgeBars(grab);
+    std::printf("bars: screen %dx%d, picture columns %d-%d; %lld lit pixels in the bars; "
+                "lit picture columns %d-%d\n",
+                grab.width, grab.height, v.pictureLeft, v.pictureLeft + v.pictureWidth - 1,
+                static_cast<long long>(v.litInBars), v.firstLitColumn, v.lastLitColumn);
+    if (!v.barsBlack)
+        return 1;
+    return v.pictureFills ? 0 : 3;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -287,5 +311,7 @@ int main(int argc, char **argv)
         return CheckSync(args[1], args[2], args[3], whole);
     if (command == "close-window" && args.size() == 2)
         return CloseWindow(args[1]);
+    if (command == "check-bars" && args.size() <= 2)
+        return CheckBars(args.size() == 2 ? args[1] : std::string());
     return Usage();
 }

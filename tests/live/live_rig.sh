@@ -4,7 +4,7 @@
 # played, and measures it against what was meant to play.
 #
 #   [RIG_SOUND_SERVER=pulseaudio|pipewire] [RIG_SDL_AUDIO=pulseaudio|pipewire]
-#   live_rig.sh BUILD_DIR sound|sync|ways-out [SECONDS]
+#   live_rig.sh BUILD_DIR sound|sync|ways-out|wayland [SECONDS]
 #
 #   sound     the whole presentation full screen (800x600 switched from a
 #             1024x768 desktop); every 10 ms of the soundtrack heard, at one
@@ -14,6 +14,9 @@
 #             the picture against the sound, from the program's frame log
 #   ways-out  every way out of full screen gives the desktop its mode back;
 #             no 800x600 mode; the owner of a message box
+#   wayland   on Weston's 1024x600 output, natively and through Xwayland:
+#             full screen at 4:3 between black bars with the output's mode
+#             kept, Escape, closing the window; the frame rate in a window
 #
 # SECONDS shortens the plays of sound and sync (then judged on what played).
 # RIG_SOUND_SERVER picks the sound server (PulseAudio by default, or PipeWire
@@ -558,9 +561,193 @@ scenario_ways_out() {
   note "message box: owned by the presentation's window; the presentation went on"
 }
 
+# Weston with its x11 backend, one output of the given size drawn into one
+# window of an Xvfb of that size, and Xwayland. Its own runtime folder and
+# configuration; never idle. Sets weston_pid, weston_size, wayland_runtime (for
+# XDG_RUNTIME_DIR), xwayland_display and outer_display (the Xvfb's).
+start_weston() {
+  local size=$1
+  start_xvfb "$size"
+  outer_display=$DISPLAY
+  wayland_runtime=$work/wayland-runtime
+  mkdir -m 0700 "$wayland_runtime"
+  cat >"$work/weston.ini" <<'INI'
+[core]
+idle-time=0
+xwayland=true
+[shell]
+panel-position=none
+locking=false
+# A closed window fading out would show one play's picture in the next.
+close-animation=none
+startup-animation=none
+focus-animation=none
+animation=none
+# Not black, so that black bars are the program's own.
+background-color=0xff205080
+INI
+  XDG_RUNTIME_DIR=$wayland_runtime weston --config="$work/weston.ini" --backend=x11-backend.so --xwayland \
+    --socket=live-rig --width="${size%x*}" --height="${size#*x}" --log="$work/weston.log" >"$work/weston.out" 2>&1 &
+  weston_pid=$!
+  weston_size=$size
+  pids+=("$weston_pid")
+  for _ in $(seq 200); do
+    XDG_RUNTIME_DIR=$wayland_runtime WAYLAND_DISPLAY=live-rig weston-info >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  XDG_RUNTIME_DIR=$wayland_runtime WAYLAND_DISPLAY=live-rig weston-info >/dev/null 2>&1 ||
+    fail "Weston does not answer (see $work/weston.log)"
+  # Weston names the display it listens on for Xwayland once it is ready.
+  xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
+  [ -n "$xwayland_display" ] || fail "Weston opened no display for Xwayland (see $work/weston.log)"
+  [ "$(output_mode)" = "$size" ] || fail "Weston's output is $(output_mode), not $size"
+  [ "$(xwayland_mode)" = "$size" ] || fail "Xwayland's screen is $(xwayland_mode), not $size"
+  note "Weston on $outer_display at $size, Xwayland on $xwayland_display"
+}
+
+# The current mode of Weston's output, as a Wayland client sees it.
+output_mode() {
+  XDG_RUNTIME_DIR=$wayland_runtime WAYLAND_DISPLAY=live-rig weston-info 2>/dev/null |
+    awk '/width: [0-9]+ px, height: [0-9]+ px/ { mode = $2 "x" $5 } /flags:.*current/ && mode { print mode; exit }'
+}
+
+xwayland_mode() { DISPLAY=$xwayland_display current_mode; }
+
+# Starts quillane on Weston with the given arguments, natively or through
+# Xwayland; sets player to its pid. Its output goes to $work/NAME.out.
+start_on_weston() {
+  local way=$1 name=$2
+  shift 2
+  if [ "$way" = native ]; then
+    env -u DISPLAY XDG_RUNTIME_DIR="$wayland_runtime" WAYLAND_DISPLAY=live-rig SDL_VIDEODRIVER=wayland \
+      "$quillane" "$@" >"$work/$name.out" 2>&1 &
+  else
+    env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$wayland_runtime" DISPLAY="$xwayland_display" SDL_VIDEODRIVER=x11 \
+      "$quillane" "$@" >"$work/$name.out" 2>&1 &
+  fi
+  player=$!
+  # A check that fails leaves it playing; the rig's end stops it.
+  pids+=("$player")
+}
+
+# Fails after stopping the play: a client whose display has gone may not
+# end by itself, and the rig's end would wait for it.
+fail_playing() {
+  kill -TERM "$player" 2>/dev/null || true
+  wait_end "$player" 10
+  fail "$@"
+}
+
+# Waits until the screen shows the picture at 4:3 between black bars, then
+# looks twice more: the bars stay black. Grabs are kept in $work.
+wait_for_bars() {
+  local name=$1 result=3 shown=0
+  sleep 2
+  for _ in $(seq 60); do
+    kill -0 "$player" 2>/dev/null || fail_playing "$name: quillane ended early: $(cat "$work/$name.out")"
+    result=0
+    DISPLAY=$outer_display "$probe" check-bars "$work/$name.ppm" >"$work/$name-bars.txt" || result=$?
+    if [ "$result" = 0 ]; then
+      shown=$((shown + 1))
+      [ "$shown" = 3 ] && { note "$name: $(cat "$work/$name-bars.txt")"; return 0; }
+    elif [ "$shown" -gt 0 ] && [ "$result" = 1 ]; then
+      fail_playing "$name: the bars lit up after the picture was shown: $(cat "$work/$name-bars.txt") ($work/$name.ppm)"
+    fi
+    sleep 1
+  done
+  fail_playing "$name: no 4:3 picture between black bars: $(cat "$work/$name-bars.txt") ($work/$name.ppm)"
+}
+
+# Frames per second over the frame log's last 80 % (the first fifth holds
+# the loading and the first frames).
+frame_rate() {
+  awk 'NR > 1 && $1 ~ /^[0-9]+$/ { t[n++] = $1 }
+       END { s = int(n / 5); if (n - s < 2) { print "no"; exit }
+             printf "%.1f", (n - 1 - s) / ((t[n - 1] - t[s]) / 1e9) }' "$1"
+}
+
+# Types a key as a viewer does on Weston: the keyboard reaches Weston through
+# its window on the outer display, and a click in the middle of the output
+# gives the window there Weston's keyboard focus (once, a full-screen Xwayland
+# window did not have it and never saw the key).
+press_on_weston() {
+  local key=$1
+  DISPLAY=$outer_display timeout 10 xdotool windowfocus --sync "$weston_window" || return 1
+  DISPLAY=$outer_display xdotool mousemove --window "$weston_window" --sync \
+    "$((${weston_size%x*} / 2))" "$((${weston_size#*x} / 2))" click 1 || return 1
+  sleep 0.5
+  DISPLAY=$outer_display xdotool key "$key"
+}
+
+# Full screen on Weston's wide output: the picture at 4:3 with black bars,
+# the output's mode as it was, and Escape (typed on the outer display, as the
+# keyboard reaches Weston) ends it with status 0.
+full_screen_on_weston() {
+  local way=$1 dir=$2 size=$3
+  start_on_weston "$way" "$way-full" -C "$dir"
+  wait_for_bars "$way-full"
+  [ "$(output_mode)" = "$size" ] || fail_playing "$way full screen: Weston's output went to $(output_mode)"
+  [ "$(xwayland_mode)" = "$size" ] || fail_playing "$way full screen: Xwayland's screen went to $(xwayland_mode)"
+  press_on_weston Escape || fail_playing "$way full screen: Weston's window is gone"
+  wait_end "$player" 30
+  [ "$ended" = 0 ] || fail "$way full screen: Escape: quillane ended with status $ended: $(cat "$work/$way-full.out")"
+  [ "$(output_mode)" = "$size" ] || fail "$way full screen: Weston's output was left at $(output_mode)"
+  [ "$(xwayland_mode)" = "$size" ] || fail "$way full screen: Xwayland's screen was left at $(xwayland_mode)"
+  note "$way full screen: 4:3 between black bars; Escape: status 0, the output still $size"
+}
+
+# In a window for ten seconds; leaves it running. The frame log reaches its
+# file in large writes, whole only once the program has ended.
+windowed_on_weston() {
+  local way=$1 dir=$2
+  start_on_weston "$way" "$way-window" -C "$dir" --windowed --frame-log "$work/$way-frames.log"
+  sleep 10
+  kill -0 "$player" 2>/dev/null || fail "$way window: quillane ended early: $(cat "$work/$way-window.out")"
+}
+
+# After the window's play has ended: it presented frames; notes how fast.
+windowed_frames() {
+  local way=$1 frames
+  frames=$(grep -c '^[0-9]' "$work/$way-frames.log" || true)
+  [ "$frames" -gt 10 ] || fail "$way window: $frames frames presented"
+  note "$way window: $frames frames, $(frame_rate "$work/$way-frames.log") a second after the first fifth"
+}
+
+scenario_wayland() {
+  local size=1024x600
+  start_pulse
+  start_weston "$size"
+  weston_window=$(DISPLAY=$outer_display find_window "Weston Compositor - screen0") || fail "no window of Weston's"
+  local dir
+  dir=$(media_dir wayland)
+
+  full_screen_on_weston xwayland "$dir" "$size"
+  full_screen_on_weston native "$dir" "$size"
+
+  windowed_on_weston xwayland "$dir"
+  DISPLAY=$xwayland_display find_window "velmora - quillane" >/dev/null || fail_playing "xwayland window: none on $xwayland_display"
+  DISPLAY=$xwayland_display "$probe" close-window "velmora - quillane" || fail_playing "xwayland window: nothing to close"
+  wait_end "$player" 30
+  [ "$ended" = 0 ] || fail "xwayland window: closed: quillane ended with status $ended: $(cat "$work/xwayland-window.out")"
+  note "xwayland window: closed, status 0"
+  windowed_frames xwayland
+
+  # A native window has nothing to close it by here: Weston draws no title
+  # bar (no server-side decorations), SDL finds no libdecor plugin for one of
+  # its own, and Weston binds no key to close a window. The way a viewer's
+  # session closes it is the compositor going away; that comes last.
+  windowed_on_weston native "$dir"
+  kill -TERM "$weston_pid"
+  wait_end "$player" 30
+  [ "$ended" = 0 ] || fail "native window: Weston ended: quillane ended with status $ended: $(cat "$work/native-window.out")"
+  note "native window: Weston ended under it, status 0"
+  windowed_frames native
+}
+
 case "$scenario" in
   sound) scenario_sound ;;
   sync) scenario_sync ;;
   ways-out) scenario_ways_out ;;
+  wayland) scenario_wayland ;;
   *) fail "no scenario '$scenario'" ;;
 esac
