@@ -54,6 +54,10 @@ bool GLWindow::StartVideo(bool offscreen)
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     else
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    // On Wayland SDL makes up an 800x600 mode and stretches it over the whole
+    // output; without it full screen covers the output at the output's own
+    // size, and the picture keeps 4:3 between bars as on any larger mode.
+    SDL_SetHint("SDL_VIDEO_WAYLAND_MODE_EMULATION", "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         ShowMessage("Unable to register window class", kCaption);
         return false;
@@ -150,13 +154,28 @@ bool GLWindow::CreateContext()
 
 void GLWindow::SetUpPicture(const WindowSize &size, Drawable drawable)
 {
+    asked = size;
+    FitToDrawable(drawable);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 10000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_CULL_FACE);
+}
+
+void GLWindow::FitToDrawable(Drawable drawable)
+{
     // The drawable is what the window system gave, which need not be what was asked.
     int actualWidth = 0;
     int actualHeight = 0;
     SDL_GL_GetDrawableSize(window, &actualWidth, &actualHeight);
     if (actualWidth > 0 && actualHeight > 0)
         drawable = {actualWidth, actualHeight};
-    PictureArea area = FitPicture(drawable.width, drawable.height, size.renderWidth, size.renderHeight);
+    PictureArea area = FitPicture(drawable.width, drawable.height, asked.renderWidth, asked.renderHeight);
+    scaler.reset();
     if (area.Scaled()) {
         scaler = std::make_unique<PictureScaler>(area);
         if (!scaler->Ok()) {
@@ -171,14 +190,6 @@ void GLWindow::SetUpPicture(const WindowSize &size, Drawable drawable)
     // Lines and points drawn at the GL's own size scale with the picture too.
     PictureLineWidth(1.0f);
     PicturePointSize(1.0f);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 10000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_CULL_FACE);
 }
 
 bool GLWindow::Update()
@@ -200,6 +211,15 @@ bool GLWindow::Update()
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
+        }
+        // A compositor may size a window again after it opened (full screen
+        // fitted to its output): the next frame is fitted to the new size.
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && context) {
+            int nowWidth = 0;
+            int nowHeight = 0;
+            SDL_GL_GetDrawableSize(window, &nowWidth, &nowHeight);
+            if (nowWidth != picture.drawableWidth || nowHeight != picture.drawableHeight)
+                FitToDrawable({picture.drawableWidth, picture.drawableHeight});
         }
     }
     return true;

@@ -79,6 +79,9 @@ class GLWindow {
     bool SwitchToFullScreen(bool fullScreen, bool desktop);
     bool CreateContext();
     void SetUpPicture(const WindowSize &size, Drawable drawable);
+    // Fits the picture (and the scaler) to the drawable the window has now,
+    // or to this one when the window system tells none.
+    void FitToDrawable(Drawable drawable);
 
     void PresentFrame();
 
@@ -86,7 +89,8 @@ class GLWindow {
     SoundtrackPlayer *soundtrack = nullptr;
     std::unique_ptr<PictureScaler> scaler; // only while the scenes render at a smaller size
     PictureArea picture;
-    int width = 0; // the design size the scenes draw for
+    WindowSize asked; // the sizes the picture was asked for
+    int width = 0;    // the design size the scenes draw for
     int height = 0;
     SDL_DisplayMode displayMode{}; // full screen: the mode asked for
     bool ready = false;

@@ -715,7 +715,7 @@ windowed_frames() {
 
 scenario_wayland() {
   local size=1024x600
-  start_pulse
+  start_sound_server
   start_weston "$size"
   weston_window=$(DISPLAY=$outer_display find_window "Weston Compositor - screen0") || fail "no window of Weston's"
   local dir

@@ -282,3 +282,36 @@ TEST(GLWindowPixelFormat, AnAlphaChannelChangesNoColour)
     ASSERT_EQ(frames[0].size(), size_t{800 * 600 * 3});
     EXPECT_TRUE(frames[0] == frames[1]);
 }
+
+// A window the window system sizes again after it opened (a compositor fitting
+// full screen to its output) gets its picture fitted anew, 4:3 between bars;
+// one that keeps its size keeps its picture.
+TEST(GLWindowResize, AWindowSizedAgainGetsItsPictureFittedAgain)
+{
+    GLWindow window(800, 600, 32, false, "quillane test");
+    ASSERT_TRUE(window.IsWindowReady());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    const struct {
+        int width, height;
+        int x, y, pictureWidth, pictureHeight;
+    } cases[] = {
+        {1024, 600, 112, 0, 800, 600},
+        {1024, 1024, 0, 128, 1024, 768},
+        {800, 600, 0, 0, 800, 600},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        SDL_SetWindowSize(window.window, c.width, c.height);
+        for (int frame = 0; frame < 8 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+             ++frame)
+            ASSERT_TRUE(window.Update());
+        const PictureArea &area = CurrentPictureArea();
+        EXPECT_EQ(area.drawableWidth, c.width);
+        EXPECT_EQ(area.drawableHeight, c.height);
+        EXPECT_EQ(area.x, c.x);
+        EXPECT_EQ(area.y, c.y);
+        EXPECT_EQ(area.width, c.pictureWidth);
+        EXPECT_EQ(area.height, c.pictureHeight);
+    }
+    window.quitRequested = false;
+}
