@@ -4,6 +4,7 @@
 # played, and measures it against what was meant to play.
 #
 #   [RIG_SOUND_SERVER=pulseaudio|pipewire] [RIG_SDL_AUDIO=pulseaudio|pipewire]
+#   [RIG_PLAYER_ENV="NAME=VALUE ..."]
 #   live_rig.sh BUILD_DIR sound|sync|ways-out|wayland [SECONDS]
 #
 #   sound     the whole presentation full screen (800x600 switched from a
@@ -21,7 +22,9 @@
 # SECONDS shortens the plays of sound and sync (then judged on what played).
 # RIG_SOUND_SERVER picks the sound server (PulseAudio by default, or PipeWire
 # with WirePlumber and pipewire-pulse on a bus of their own); RIG_SDL_AUDIO
-# picks the SDL audio driver the program plays through.
+# sets the program's SDL_AUDIODRIVER, which picks its sound output.
+# RIG_PLAYER_ENV gives variables to the program alone, not to the servers or
+# the recorders (PULSE_LATENCY_MSEC=40 would also change how parec records).
 # Everything started here is stopped here, by process id.
 set -euo pipefail
 
@@ -399,7 +402,9 @@ play_while_recording() {
   sleep 0.5
   note "load before: $(load)"
   local started=$SECONDS
-  "$quillane" "$@" >"$work/$name.out" 2>&1 &
+  local player_env=()
+  read -ra player_env <<<"${RIG_PLAYER_ENV:-}"
+  env "${player_env[@]}" "$quillane" "$@" >"$work/$name.out" 2>&1 &
   local player=$!
   pids+=("$player")
   : >"$work/$name.streams"
