@@ -34,6 +34,16 @@ class AudioOutput {
     virtual int64_t ReportFrames() const = 0;
 };
 
+// Makes an output of that class and opens it; nullptr when it did not open.
+template <typename Output>
+std::unique_ptr<AudioOutput> MakeOpenOutput(AudioOutput::Listener &listener, std::string &failure)
+{
+    auto output = std::make_unique<Output>(listener);
+    if (!output->Open(failure))
+        return nullptr;
+    return output;
+}
+
 // Opens, stopped, the output SDL_AUDIODRIVER names: "pulseaudio" and
 // "pipewire" are served by our own outputs, which know from the server what
 // is heard; any other name goes to SDL's driver of that name. Unset, the

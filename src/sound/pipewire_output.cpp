@@ -328,8 +328,5 @@ class PipeWireOutput final : public AudioOutput {
 
 std::unique_ptr<AudioOutput> OpenPipeWireOutput(AudioOutput::Listener &listener, std::string &failure)
 {
-    auto output = std::make_unique<PipeWireOutput>(listener);
-    if (!output->Open(failure))
-        return nullptr;
-    return output;
+    return MakeOpenOutput<PipeWireOutput>(listener, failure);
 }

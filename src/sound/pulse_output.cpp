@@ -241,8 +241,5 @@ class PulseOutput final : public AudioOutput {
 
 std::unique_ptr<AudioOutput> OpenPulseOutput(AudioOutput::Listener &listener, std::string &failure)
 {
-    auto output = std::make_unique<PulseOutput>(listener);
-    if (!output->Open(failure))
-        return nullptr;
-    return output;
+    return MakeOpenOutput<PulseOutput>(listener, failure);
 }

@@ -78,8 +78,5 @@ class SdlOutput final : public AudioOutput {
 
 std::unique_ptr<AudioOutput> OpenSdlOutput(AudioOutput::Listener &listener, std::string &failure)
 {
-    auto output = std::make_unique<SdlOutput>(listener);
-    if (!output->Open(failure))
-        return nullptr;
-    return output;
+    return MakeOpenOutput<SdlOutput>(listener, failure);
 }
