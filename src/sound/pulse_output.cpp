@@ -148,8 +148,8 @@ class PulseOutput final : public AudioOutput {
                 return false;
             pa.mainloopWait(loop);
         }
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, kPcmRate, kPcmChannels};
-        stream = pa.streamNew(context, "Soundtrack", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_S16LE, kPcmRate, kPcmChannels};
+        stream = pa.streamNew(context, "Soundtrack", &format, nullptr);
         if (!stream)
             return false;
         pa.streamSetStateCallback(stream, Signal, this);
