@@ -23,7 +23,8 @@ int64_t SoundFollowingClock::Counter()
         // A first-order follower: the heard frame jitters by a callback's
         // worth from call to call, which the time constant averages away.
         const double step = error * elapsed / (kTimeConstantSeconds * static_cast<double>(frequency));
-        const double limit = kMaxSlew * elapsed;
+        const bool near = std::fabs(error) <= kNearSeconds * static_cast<double>(frequency);
+        const double limit = (near ? kMaxSlew : kCatchUpSlew) * elapsed;
         correction += std::clamp(step, -limit, limit);
     }
     return lastBase + static_cast<int64_t>(std::llround(correction));

@@ -9,8 +9,11 @@
 // being heard. A sound device keeps its own time (tens of ppm off the
 // system's; PulseAudio's null sink runs 80 ppm fast), and a lost stretch of
 // sound sets the music back: either would carry the picture away from the
-// music over 225 s. The steering never runs the clock backwards nor changes
-// its pace by more than kMaxSlew, so a frame never sees time stand still.
+// music over 225 s. The steering never runs the clock backwards. Near the
+// sound it changes the pace by kMaxSlew at most, too little to see; an error
+// past kNearSeconds (a sound server that stalled, or a first report that was
+// off) is steered away at up to kCatchUpSlew, so the picture is back on the
+// music within seconds rather than a minute.
 class SoundFollowingClock final : public ClockSource {
   public:
     // The stream frame being heard now; false while nothing is.
@@ -27,9 +30,11 @@ class SoundFollowingClock final : public ClockSource {
     int64_t SoundFrame();
 
     // How fast an error is steered away (its time constant), and the most
-    // the steering changes the pace.
+    // the steering changes the pace near the sound and past kNearSeconds.
     static constexpr double kTimeConstantSeconds = 2.0;
     static constexpr double kMaxSlew = 0.002;
+    static constexpr double kNearSeconds = 0.005;
+    static constexpr double kCatchUpSlew = 0.05;
 
   private:
     ClockSource &base;

@@ -40,15 +40,20 @@ struct Sound {
 struct Case {
     const char *name;
     double ppm, lostAtSeconds, lostMs, jitterMs;
+    double paceLimit; // the most the clock's pace may differ from the base clock's
 };
 
 TEST(SoundFollowingClock, KeepsToTheSoundWithoutStoppingOrRunningBack)
 {
     const Case cases[] = {
-        {"a sound device 80 ppm fast", 80.0, 1e9, 0.0, 0.0},
-        {"one 100 ppm slow, heard in callback-sized steps", -100.0, 1e9, 0.0, 11.6},
-        {"24 ms of sound lost at 60 s", 0.0, 60.0, 24.0, 11.6},
+        {"a sound device 80 ppm fast", 80.0, 1e9, 0.0, 0.0, SoundFollowingClock::kMaxSlew},
+        {"one 100 ppm slow, heard in callback-sized steps", -100.0, 1e9, 0.0, 11.6,
+         SoundFollowingClock::kCatchUpSlew},
+        {"24 ms of sound lost at 60 s", 0.0, 60.0, 24.0, 11.6, SoundFollowingClock::kCatchUpSlew},
+        {"a server that stalled for 95 ms at 60 s", 0.0, 60.0, 95.0, 0.0, SoundFollowingClock::kCatchUpSlew},
+        {"first reports 20 ms ahead of the sound", 0.0, 0.0, -20.0, 0.0, SoundFollowingClock::kCatchUpSlew},
     };
+    constexpr double kFrameMs = 1000.0 / 60.0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ManualClock base;
@@ -58,6 +63,7 @@ TEST(SoundFollowingClock, KeepsToTheSoundWithoutStoppingOrRunningBack)
         SoundFollowingClock clock(
             base, [&](int64_t &frame) { return frame = 1000 + sound.Heard(seconds), true; }, 1000, kRate);
         int64_t previous = clock.Counter();
+        double worstAfterFourSeconds = 0.0;
         double worstAfterSettling = 0.0;
         for (int pass = 1; pass <= 225 * 140; ++pass) { // 140 frames a second for 225 s
             base.now = startNs + static_cast<int64_t>(std::llround(pass * 1e9 / 140.0));
@@ -65,16 +71,20 @@ TEST(SoundFollowingClock, KeepsToTheSoundWithoutStoppingOrRunningBack)
             const int64_t reading = clock.Counter();
             // Never back, and never more than the steering's pace off the base clock's.
             const double step = static_cast<double>(reading - previous);
-            ASSERT_GE(step, (1.0 - SoundFollowingClock::kMaxSlew) * 1e9 / 140.0 - 2.0) << seconds;
-            ASSERT_LE(step, (1.0 + SoundFollowingClock::kMaxSlew) * 1e9 / 140.0 + 2.0) << seconds;
+            ASSERT_GE(step, (1.0 - c.paceLimit) * 1e9 / 140.0 - 2.0) << seconds;
+            ASSERT_LE(step, (1.0 + c.paceLimit) * 1e9 / 140.0 + 2.0) << seconds;
             previous = reading;
-            // Ten seconds after the start or a loss, the clock reads the sound's time within 2 ms.
-            const bool settling = seconds < 10.0 || (seconds >= c.lostAtSeconds && seconds < c.lostAtSeconds + 20.0);
-            if (!settling)
-                worstAfterSettling = std::fmax(worstAfterSettling,
-                                               std::fabs(static_cast<double>(reading - startNs) / 1e9 -
-                                                         sound.TrueSeconds(seconds)) * 1000.0);
+            // Four seconds after the start or a loss the clock is within a frame
+            // of the sound's time, and ten seconds after within 2 ms.
+            const double since = seconds >= c.lostAtSeconds ? seconds - c.lostAtSeconds : seconds;
+            const double offMs =
+                std::fabs(static_cast<double>(reading - startNs) / 1e9 - sound.TrueSeconds(seconds)) * 1000.0;
+            if (since >= 4.0)
+                worstAfterFourSeconds = std::fmax(worstAfterFourSeconds, offMs);
+            if (since >= 10.0)
+                worstAfterSettling = std::fmax(worstAfterSettling, offMs);
         }
+        EXPECT_LT(worstAfterFourSeconds, kFrameMs);
         EXPECT_LT(worstAfterSettling, 2.0);
         // The frame it gives the spectrum is the sound's at its reading.
         EXPECT_NEAR(static_cast<double>(clock.SoundFrame() - 1000), sound.TrueSeconds(seconds) * kRate,
