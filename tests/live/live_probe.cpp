@@ -181,6 +181,12 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
     // logo (spectrum entry 30) has risen by half the burst, while the logo reads it.
     std::vector<double> jumps;
     size_t missing = 0;
+    // Where the sink lost time (its server stalled), the sound moved on at
+    // once and the clock can only follow: offsets up to the loss are expected
+    // until it has caught up, which it does within a frame in four seconds.
+    // The logo's jump is judged all the same.
+    constexpr double kCatchUpSeconds = 5.0;
+    std::vector<double> catchingUp;
     for (size_t i = 0; i < plan.starts.size(); ++i) {
         const double tau = static_cast<double>(plan.starts[i]) / kLiveRate;
         if (tau * 10.0 > lastTenths - 2.0)
@@ -193,10 +199,14 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
         const double pictureNs = PictureNsAt(log, tau * 10.0);
         if (pictureNs < 0.0)
             continue;
-        clockOffsets.push_back((pictureNs - heardNs) / 1e6);
-        clockTimes.push_back(tau);
+        if (clock.AfterStep(static_cast<double>(onsets[i]), kCatchUpSeconds)) {
+            catchingUp.push_back((pictureNs - heardNs) / 1e6);
+        } else {
+            clockOffsets.push_back((pictureNs - heardNs) / 1e6);
+            clockTimes.push_back(tau);
+        }
         if (std::getenv("QUILLANE_LIVE_DUMP"))
-            std::printf("dump: burst %.2f s clock offset %+.1f ms\n", tau, clockOffsets.back());
+            std::printf("dump: burst %.2f s clock offset %+.1f ms\n", tau, (pictureNs - heardNs) / 1e6);
         if (tau >= 13.8)
             continue; // the logo reads entry 30 until 14 s
         for (const LoggedFrame &f : log.frames) {
@@ -219,6 +229,8 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
         if (f.heardFrame < 0)
             continue;
         const double recordingFrame = clock.FrameAt(static_cast<double>(f.shownNs));
+        if (clock.AfterStep(recordingFrame, kCatchUpSeconds))
+            continue;
         size_t nearest = 0;
         double distance = 1e300;
         for (size_t i = 0; i < onsets.size(); ++i)
@@ -248,6 +260,19 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
     std::printf("sync: recording clock spread %.2f ms, the sink %+.1f ppm against the monotonic clock; "
                 "%zu frames logged over %.1f s\n",
                 clock.spreadMs, clock.SinkPpm(), log.frames.size(), lastTenths / 10.0);
+    if (!clock.steps.empty()) {
+        double lost = 0.0;
+        std::printf("sync: the sink lost time in %zu steps:", clock.steps.size());
+        for (size_t i = 0; i < clock.steps.size(); ++i) {
+            lost += clock.steps[i].ms;
+            if (i < 12)
+                std::printf("%s %.0f s %+.1f ms", i == 0 ? "" : ",", clock.steps[i].seconds, clock.steps[i].ms);
+        }
+        const Spread late = SpreadOf(catchingUp);
+        std::printf("; %+.1f ms in all. %zu bursts within %.0f s after a step are not judged: clock offset "
+                    "min %+.1f ms, max %+.1f ms\n",
+                    lost, catchingUp.size(), kCatchUpSeconds, late.min, late.max);
+    }
     std::printf(
         "sync: picture clock vs sound, %zu bursts over %.0f s: min %+.1f ms, median %+.1f ms, max %+.1f ms; "
         "drift %+.1f ms; %zu bursts not found\n",

@@ -223,10 +223,17 @@ RecordingClock ReadRecordingClock(const std::string &stampsPath)
     for (auto &[second, estimates] : bySecond) {
         points.emplace_back((static_cast<double>(second) + 0.5) * kLiveRate, Median(estimates));
     }
+    // Over a long recording, only seconds 10 to 30 s apart: far enough that a
+    // late note does not tilt a slope much, and near enough that most pairs do
+    // not straddle a place where the sink lost time.
+    const bool longRecording = points.size() >= 60;
     std::vector<double> slopes;
     for (size_t a = 0; a < points.size(); ++a)
-        for (size_t b = a + 1; b < points.size(); ++b)
-            slopes.push_back((points[b].second - points[a].second) / (points[b].first - points[a].first));
+        for (size_t b = a + 1; b < points.size(); ++b) {
+            const double apart = points[b].first - points[a].first;
+            if (!longRecording || (apart >= 10.0 * kLiveRate && apart <= 30.0 * kLiveRate))
+                slopes.push_back((points[b].second - points[a].second) / apart);
+        }
     const double slope = slopes.empty() ? 0.0 : Median(slopes);
     std::vector<double> intercepts;
     for (const auto &[x, y] : points)
@@ -234,14 +241,66 @@ RecordingClock ReadRecordingClock(const std::string &stampsPath)
     clock.valid = true;
     clock.frameZeroNs = Median(intercepts);
     clock.nsPerFrame = 1e9 / kLiveRate + slope;
+    // Each second's level against the line, as the median of the five seconds
+    // around it (a lone stray second is outvoted, a step is kept sharp), and
+    // never below an earlier second's: a sink can lose time but not gain it,
+    // and a level that dips for a few seconds is the recorder's latency
+    // reports wavering (seen at the start on PipeWire).
+    const int64_t seconds = bySecond.rbegin()->first + 1;
+    std::vector<double> secondLevel(static_cast<size_t>(seconds), 0.0);
+    for (const auto &[x, y] : points)
+        secondLevel[static_cast<size_t>(x / kLiveRate)] = y - (clock.frameZeroNs + slope * x);
+    clock.levelNs.resize(secondLevel.size());
+    for (size_t i = 0; i < secondLevel.size(); ++i) {
+        std::vector<double> around;
+        for (size_t j = i >= 2 ? i - 2 : 0; j <= i + 2 && j < secondLevel.size(); ++j)
+            if (bySecond.count(static_cast<int64_t>(j)))
+                around.push_back(secondLevel[j]);
+        clock.levelNs[i] = around.empty() ? 0.0 : Median(around);
+        if (i > 0)
+            clock.levelNs[i] = std::max(clock.levelNs[i], clock.levelNs[i - 1]);
+    }
+    constexpr double kStepNs = 3e6;
+    for (size_t i = 1; i < clock.levelNs.size(); ++i)
+        if (clock.levelNs[i] - clock.levelNs[i - 1] > kStepNs)
+            clock.steps.push_back({static_cast<double>(i), (clock.levelNs[i] - clock.levelNs[i - 1]) / 1e6});
     std::vector<double> residuals;
     residuals.reserve(notes.size());
     for (const auto &[frame, estimate] : notes)
-        residuals.push_back(estimate - (clock.frameZeroNs + slope * frame));
+        residuals.push_back(estimate - (clock.NsAt(frame) - frame * 1e9 / kLiveRate));
     std::sort(residuals.begin(), residuals.end());
     auto at = [&](double q) { return residuals[static_cast<size_t>(q * static_cast<double>(residuals.size() - 1))]; };
     clock.spreadMs = (at(0.9) - at(0.1)) / 1e6;
     return clock;
+}
+
+double RecordingClock::LevelAt(double frame) const
+{
+    if (levelNs.empty())
+        return 0.0;
+    // Each second's level holds for the whole second: a step is placed at the
+    // second it shows in, not smeared over two.
+    const double second = std::floor(frame / kLiveRate);
+    const size_t index = static_cast<size_t>(std::clamp(second, 0.0, static_cast<double>(levelNs.size() - 1)));
+    return levelNs[index];
+}
+
+double RecordingClock::FrameAt(double ns) const
+{
+    // The level moves by milliseconds where the frame moves by seconds: a few
+    // rounds settle it.
+    double frame = (ns - frameZeroNs) / nsPerFrame;
+    for (int round = 0; round < 3; ++round)
+        frame = (ns - frameZeroNs - LevelAt(frame)) / nsPerFrame;
+    return frame;
+}
+
+bool RecordingClock::AfterStep(double frame, double seconds) const
+{
+    const double at = frame / kLiveRate;
+    return std::any_of(steps.begin(), steps.end(), [&](const SinkTimeStep &step) {
+        return at >= step.seconds - 1.0 && at < step.seconds + seconds;
+    });
 }
 
 FrameLogData ReadFrameLog(const std::string &path)

@@ -73,16 +73,29 @@ std::vector<int64_t> FindBurstOnsets(const BurstPlan &plan, std::span<const int1
 // <latency us>", the fragment's first frame was captured at ns - latency.
 // The sink keeps its own time, which need not match the monotonic clock's
 // (PulseAudio's null sink runs some 75 ppm fast): a line is fitted through
-// the medians of those estimates, second by second.
+// the medians of those estimates, second by second. A sink whose cycles were
+// late (a stalled sound server) records fewer frames than the time that
+// passed: those steps are followed second by second on top of the line.
+struct SinkTimeStep {
+    double seconds = 0.0; // into the recording
+    double ms = 0.0;      // of time the sink lost there
+};
 struct RecordingClock {
     bool valid = false;
     double frameZeroNs = 0.0;
     double nsPerFrame = 1e9 / kLiveRate;
-    double spreadMs = 0.0; // between the 10th and 90th percentile of the notes about the line
-    double NsAt(double frame) const { return frameZeroNs + frame * nsPerFrame; }
-    double FrameAt(double ns) const { return (ns - frameZeroNs) / nsPerFrame; }
+    double spreadMs = 0.0; // between the 10th and 90th percentile of the notes about the clock
+    // Per second of the recording, where the sink's time stood against the line.
+    std::vector<double> levelNs;
+    std::vector<SinkTimeStep> steps;
+    double LevelAt(double frame) const;
+    double NsAt(double frame) const { return frameZeroNs + frame * nsPerFrame + LevelAt(frame); }
+    double FrameAt(double ns) const;
     // How much faster than the monotonic clock the sink plays, in parts per million.
     double SinkPpm() const { return (1e9 / kLiveRate / nsPerFrame - 1.0) * 1e6; }
+    // Whether the recording frame lies within `seconds` after a step (or in
+    // the second before it, where the step may already have begun).
+    bool AfterStep(double frame, double seconds) const;
 };
 RecordingClock ReadRecordingClock(const std::string &stampsPath);
 

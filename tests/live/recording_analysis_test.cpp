@@ -113,21 +113,31 @@ TEST(LiveAnalysis, RecordingClockFollowsTheSinksOwnRateThroughLateAndAstrayNotes
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "live_analysis_stamps.txt";
     const double zero = 5e12;
-    // A sink that plays 75 ppm fast, and one on the monotonic clock's time.
-    for (const double ppm : {75.0, 0.0}) {
+    struct Sink {
+        double ppm, lostAtSeconds, lostMs;
+    };
+    // A sink that plays 75 ppm fast, one on the monotonic clock's time, and
+    // one whose server stalled 30 ms at 100.5 s.
+    for (const Sink sink : {Sink{75.0, 1e9, 0.0}, Sink{0.0, 1e9, 0.0}, Sink{0.0, 100.5, 30.0}}) {
+        SCOPED_TRACE(sink.ppm);
+        SCOPED_TRACE(sink.lostMs);
         std::FILE *file = std::fopen(path.c_str(), "w");
         ASSERT_NE(file, nullptr);
-        const double nsPerFrame = 1e9 / kLiveRate / (1.0 + ppm * 1e-6);
+        const double nsPerFrame = 1e9 / kLiveRate / (1.0 + sink.ppm * 1e-6);
+        auto capturedNs = [&](double frame) {
+            const double lost = frame >= sink.lostAtSeconds * kLiveRate ? sink.lostMs * 1e6 : 0.0;
+            return zero + frame * nsPerFrame + lost;
+        };
         std::mt19937 random(3);
         std::uniform_real_distribution<double> late(0.0, 3e6); // a reader woken up to 3 ms late
         for (int i = 0; i < 22500; ++i) { // 225 s in 10 ms fragments
             const double frames = 441.0 * i;
             const double latencyUs = 10000.0;
-            // Noted when read: captured at zero + frames * nsPerFrame, read latency later, plus
-            // wake-up jitter that also shows in the latency (the data waited that much longer),
+            // Noted when read: captured, read latency later, plus wake-up jitter
+            // that also shows in the latency (the data waited that much longer),
             // except for a stale tenth.
             const double jitter = late(random);
-            const double ns = zero + frames * nsPerFrame + latencyUs * 1000.0 + jitter;
+            const double ns = capturedNs(frames) + latencyUs * 1000.0 + jitter;
             const double noted = i % 10 == 0 ? latencyUs : latencyUs + jitter / 1000.0;
             // The recorder's first second, noted before the sink ran, is half a second astray.
             const double astray = i < 100 ? -5e8 : 0.0;
@@ -137,12 +147,22 @@ TEST(LiveAnalysis, RecordingClockFollowsTheSinksOwnRateThroughLateAndAstrayNotes
         const RecordingClock clock = ReadRecordingClock(path.string());
         std::filesystem::remove(path);
         ASSERT_TRUE(clock.valid);
-        EXPECT_NEAR(clock.SinkPpm(), ppm, 1.0);
-        // Within a tenth of a millisecond at the start, the middle and the end of the run.
-        for (const double seconds : {0.0, 112.0, 224.0}) {
+        EXPECT_NEAR(clock.SinkPpm(), sink.ppm, 1.0);
+        // Within a tenth of a millisecond at the start, the middle, either side
+        // of the stall and at the end of the run.
+        for (const double seconds : {0.0, 99.0, 102.0, 112.0, 224.0}) {
             const double frame = seconds * kLiveRate;
-            EXPECT_NEAR(clock.NsAt(frame), zero + frame * nsPerFrame, 1e5) << seconds << " s";
-            EXPECT_NEAR(clock.FrameAt(zero + frame * nsPerFrame), frame, 5.0) << seconds << " s";
+            EXPECT_NEAR(clock.NsAt(frame), capturedNs(frame), 1e5) << seconds << " s";
+            EXPECT_NEAR(clock.FrameAt(capturedNs(frame)), frame, 5.0) << seconds << " s";
+        }
+        // The stall, and only the stall, is a step.
+        if (sink.lostMs > 0.0) {
+            ASSERT_EQ(clock.steps.size(), 1u);
+            EXPECT_NEAR(clock.steps[0].ms, sink.lostMs, 0.5);
+            EXPECT_TRUE(clock.AfterStep(101.0 * kLiveRate, 4.0));
+            EXPECT_FALSE(clock.AfterStep(106.0 * kLiveRate, 4.0));
+        } else {
+            EXPECT_TRUE(clock.steps.empty());
         }
     }
     EXPECT_FALSE(ReadRecordingClock("/nonexistent/stamps.txt").valid);
