@@ -219,7 +219,7 @@ bool GLWindow::Update()
             int nowHeight = 0;
             SDL_GL_GetDrawableSize(window, &nowWidth, &nowHeight);
             if (nowWidth != picture.drawableWidth || nowHeight != picture.drawableHeight)
-                FitToDrawable({picture.drawableWidth, picture.drawableHeight});
+                FitToDrawable({nowWidth, nowHeight});
         }
     }
     return true;
