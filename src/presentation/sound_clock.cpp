@@ -7,6 +7,9 @@ SoundFollowingClock::SoundFollowingClock(ClockSource &baseClock, HeardFrame hear
     : base(baseClock), heard(std::move(heardFrame)), startFrame(start), frameRate(rate),
       frequency(baseClock.Frequency()), zero(baseClock.Counter()), lastBase(zero)
 {
+    int64_t frame = 0;
+    if (heard && heard(frame) && frame > startFrame)
+        correction = static_cast<double>(frame - startFrame) * static_cast<double>(frequency) / frameRate;
 }
 
 int64_t SoundFollowingClock::Counter()

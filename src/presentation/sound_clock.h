@@ -19,8 +19,10 @@ class SoundFollowingClock final : public ClockSource {
     // The stream frame being heard now; false while nothing is.
     using HeardFrame = std::function<bool(int64_t &frame)>;
 
-    // Reading zero is now, and stands for startFrame being heard; the sound
-    // plays frameRate frames a second.
+    // Reading zero stands for startFrame being heard; the sound plays
+    // frameRate frames a second. It starts at the sound heard now: a device
+    // reports only now and then, so the sound may already be past startFrame
+    // when the first report says so.
     SoundFollowingClock(ClockSource &base, HeardFrame heard, int64_t startFrame, int frameRate);
 
     int64_t Counter() override;

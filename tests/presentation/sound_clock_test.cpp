@@ -92,6 +92,38 @@ TEST(SoundFollowingClock, KeepsToTheSoundWithoutStoppingOrRunningBack)
     }
 }
 
+TEST(SoundFollowingClock, StartsAtTheSoundHeardNowButNeverBeforeItsStart)
+{
+    struct Start {
+        const char *name;
+        double heardMs;  // past the start frame when the clock is made
+        double readsMs; // what the clock reads then, and keeps to after
+    };
+    const Start starts[] = {
+        {"the first report came 21 ms into the sound", 21.0, 21.0},
+        {"the sound is not yet at its start frame", -30.0, 0.0},
+    };
+    for (const Start &start : starts) {
+        SCOPED_TRACE(start.name);
+        ManualClock base;
+        const int64_t startNs = base.now;
+        auto heard = [&](int64_t &frame) {
+            frame = 1000 + std::llround((static_cast<double>(base.now - startNs) / 1e9 + start.heardMs / 1000.0) * kRate);
+            return true;
+        };
+        SoundFollowingClock clock(base, heard, 1000, kRate);
+        EXPECT_NEAR(static_cast<double>(clock.Counter() - startNs) / 1e6, start.readsMs, 0.05);
+        base.now += 500'000'000;
+        // Half a second on: still where it started against the base clock when
+        // that agreed with the sound, steered toward the sound when it did not.
+        const double readsMs = static_cast<double>(clock.Counter() - startNs) / 1e6 - 500.0;
+        if (start.heardMs >= 0.0)
+            EXPECT_NEAR(readsMs, start.readsMs, 0.05);
+        else
+            EXPECT_LT(readsMs, start.readsMs);
+    }
+}
+
 TEST(SoundFollowingClock, WithNothingHeardIsTheBaseClock)
 {
     ManualClock base;
