@@ -56,6 +56,11 @@ void Timer::Reset()
     start = Now();
 }
 
+void Timer::StartAt(int64_t reading)
+{
+    start = static_cast<double>(reading) * static_cast<double>(scale);
+}
+
 double Timer::Now()
 {
     counter = clock->Counter();

@@ -11,6 +11,8 @@ class Timer {
     Timer(); // the monotonic clock
 
     void Reset();
+    // Time 0 at an earlier reading of the clock than now.
+    void StartAt(int64_t reading);
     double Now();
     float GetTime();
     float GetDelta();

@@ -61,6 +61,9 @@ int RunPresentation(const PresentationConfig &config)
     if (!config.fixedStep)
         soundtrack.HearFrom([&soundClock] { return soundClock.SoundFrame(); });
     Timer timer(clock);
+    // The sound may be a report's interval past its start by now: time 0 lies that far back.
+    if (!config.fixedStep)
+        timer.StartAt(soundClock.Zero());
 
     Demo demo{window, timer};
     demo.soundtrack = &soundtrack;

@@ -28,6 +28,9 @@ class SoundFollowingClock final : public ClockSource {
     int64_t Counter() override;
     int64_t Frequency() override { return frequency; }
 
+    // The reading that stands for startFrame being heard.
+    int64_t Zero() const { return zero; }
+
     // The sound's frame at this clock's reading now.
     int64_t SoundFrame();
 

@@ -76,6 +76,16 @@ TEST(Timer, TimeZeroIsTheStartOfPlaybackAfterAMonthOfUptime)
     EXPECT_NEAR(timer.GetTime(), 0.01f, 1e-5f);
 }
 
+TEST(Timer, StartedAtAnEarlierReadingReadsTheTimeSinceThen)
+{
+    ManualClock clock(1000000000, int64_t{5} * 24 * 3600 * 1000000000);
+    Timer timer(clock);
+    timer.StartAt(clock.counter - 21000000); // 21 ms ago
+    EXPECT_NEAR(timer.GetTime(), 0.21f, 1e-5f);
+    clock.counter += 1000000000;
+    EXPECT_NEAR(timer.GetTime(), 10.21f, 1e-5f);
+}
+
 TEST(Timer, FixedStepClockReadsThePassTime)
 {
     FixedStepClock clock(60000, 1001);
