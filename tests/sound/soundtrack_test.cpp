@@ -249,7 +249,11 @@ TEST_F(SoundtrackTest, PlaybackStartsWithTheFirstFramesWhileDecodingHasJustBegun
         sound.SoundInit(nullptr);
         sound.SoundLoad(path.c_str()); // as the program does: no wait between loading and playing
         sound.SoundPlay(0.0);
-        WaitForDiskAudio(output, checkedFrames + 16384 * 4);
+        // What the paused device wrote until then is silence, as much as the
+        // machine's load allowed: the checked frames come after it.
+        std::error_code error;
+        const size_t silentFrames = static_cast<size_t>(std::filesystem::file_size(output, error)) / 4;
+        WaitForDiskAudio(output, silentFrames + checkedFrames + 16384 * 4);
     }
     EXPECT_TRUE(recorder.messages.empty());
 
