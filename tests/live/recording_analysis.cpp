@@ -216,52 +216,70 @@ RecordingClock ReadRecordingClock(const std::string &stampsPath)
     if (notes.empty())
         return clock;
     // The median of each second stands for it (a late reader only delays a
-    // note). The line through them takes the median of the slopes between
-    // every two seconds, and the median intercept at that slope: a second
+    // note); a second without notes takes its neighbour's.
+    const size_t seconds = static_cast<size_t>(bySecond.rbegin()->first + 1);
+    std::vector<double> secondNs(seconds, 0.0);
+    for (auto &[second, estimates] : bySecond)
+        secondNs[static_cast<size_t>(second)] = Median(estimates);
+    for (size_t i = 1; i < seconds; ++i)
+        if (!bySecond.count(static_cast<int64_t>(i)))
+            secondNs[i] = secondNs[i - 1];
+    auto x = [](size_t second) { return (static_cast<double>(second) + 0.5) * kLiveRate; };
+    // Where the estimates jump (the sink lost time, or the recorder's latency
+    // reports wavered): the three seconds after a boundary against the three
+    // before. A sink's own rate moves them by well under a millisecond there.
+    auto medianOf = [&](size_t from, size_t to) {
+        std::vector<double> some(secondNs.begin() + static_cast<ptrdiff_t>(from),
+                                 secondNs.begin() + static_cast<ptrdiff_t>(to));
+        return Median(some);
+    };
+    constexpr double kJumpNs = 3e6;
+    std::vector<bool> jumpBefore(seconds + 1, false);
+    for (size_t i = 1; i < seconds; ++i)
+        jumpBefore[i] = std::fabs(medianOf(i, std::min(i + 3, seconds)) - medianOf(i >= 3 ? i - 3 : 0, i)) > kJumpNs;
+    // The line: the median of the slopes between seconds 5 to 30 s apart with
+    // no jump between them, and the median intercept at that slope; a second
     // that went astray (the recorder's first, before the sink ran) cannot tilt it.
-    std::vector<std::pair<double, double>> points;
-    for (auto &[second, estimates] : bySecond) {
-        points.emplace_back((static_cast<double>(second) + 0.5) * kLiveRate, Median(estimates));
-    }
-    // Over a long recording, only seconds 10 to 30 s apart: far enough that a
-    // late note does not tilt a slope much, and near enough that most pairs do
-    // not straddle a place where the sink lost time.
-    const bool longRecording = points.size() >= 60;
     std::vector<double> slopes;
-    for (size_t a = 0; a < points.size(); ++a)
-        for (size_t b = a + 1; b < points.size(); ++b) {
-            const double apart = points[b].first - points[a].first;
-            if (!longRecording || (apart >= 10.0 * kLiveRate && apart <= 30.0 * kLiveRate))
-                slopes.push_back((points[b].second - points[a].second) / apart);
+    for (size_t a = 0; a < seconds; ++a) {
+        bool jumped = false;
+        for (size_t b = a + 1; b < seconds && b <= a + 30 && !jumped; ++b) {
+            jumped = jumpBefore[b];
+            if (!jumped && b >= a + 5)
+                slopes.push_back((secondNs[b] - secondNs[a]) / (x(b) - x(a)));
         }
+    }
+    if (slopes.empty()) // short, or jumping all along: every pair
+        for (size_t a = 0; a < seconds; ++a)
+            for (size_t b = a + 1; b < seconds; ++b)
+                slopes.push_back((secondNs[b] - secondNs[a]) / (x(b) - x(a)));
     const double slope = slopes.empty() ? 0.0 : Median(slopes);
     std::vector<double> intercepts;
-    for (const auto &[x, y] : points)
-        intercepts.push_back(y - slope * x);
+    for (size_t i = 0; i < seconds; ++i)
+        intercepts.push_back(secondNs[i] - slope * x(i));
     clock.valid = true;
     clock.frameZeroNs = Median(intercepts);
     clock.nsPerFrame = 1e9 / kLiveRate + slope;
-    // Each second's level against the line, as the median of the five seconds
-    // around it (a lone stray second is outvoted, a step is kept sharp), and
-    // never below an earlier second's: a sink can lose time but not gain it,
-    // and a level that dips for a few seconds is the recorder's latency
+    // Each second's level against the line: the median of the five seconds
+    // around it (a lone stray second is outvoted, a step is kept sharp), never
+    // below any of the 20 seconds before. A sink can lose time but not gain
+    // it; a level that dips for a few seconds is the recorder's latency
     // reports wavering (seen at the start on PipeWire).
-    const int64_t seconds = bySecond.rbegin()->first + 1;
-    std::vector<double> secondLevel(static_cast<size_t>(seconds), 0.0);
-    for (const auto &[x, y] : points)
-        secondLevel[static_cast<size_t>(x / kLiveRate)] = y - (clock.frameZeroNs + slope * x);
-    clock.levelNs.resize(secondLevel.size());
-    for (size_t i = 0; i < secondLevel.size(); ++i) {
-        std::vector<double> around;
-        for (size_t j = i >= 2 ? i - 2 : 0; j <= i + 2 && j < secondLevel.size(); ++j)
-            if (bySecond.count(static_cast<int64_t>(j)))
-                around.push_back(secondLevel[j]);
-        clock.levelNs[i] = around.empty() ? 0.0 : Median(around);
-        if (i > 0)
-            clock.levelNs[i] = std::max(clock.levelNs[i], clock.levelNs[i - 1]);
+    std::vector<double> level(seconds);
+    for (size_t i = 0; i < seconds; ++i)
+        level[i] = secondNs[i] - (clock.frameZeroNs + slope * x(i));
+    clock.levelNs.resize(seconds);
+    for (size_t i = 0; i < seconds; ++i) {
+        std::vector<double> around(level.begin() + static_cast<ptrdiff_t>(i >= 2 ? i - 2 : 0),
+                                   level.begin() + static_cast<ptrdiff_t>(std::min(i + 3, seconds)));
+        clock.levelNs[i] = Median(around);
     }
+    const std::vector<double> smoothed = clock.levelNs;
+    for (size_t i = 1; i < seconds; ++i)
+        for (size_t j = i >= 20 ? i - 20 : 0; j < i; ++j)
+            clock.levelNs[i] = std::max(clock.levelNs[i], smoothed[j]);
     constexpr double kStepNs = 3e6;
-    for (size_t i = 1; i < clock.levelNs.size(); ++i)
+    for (size_t i = 1; i < seconds; ++i)
         if (clock.levelNs[i] - clock.levelNs[i - 1] > kStepNs)
             clock.steps.push_back({static_cast<double>(i), (clock.levelNs[i] - clock.levelNs[i - 1]) / 1e6});
     std::vector<double> residuals;
