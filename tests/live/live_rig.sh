@@ -399,7 +399,9 @@ judge_streams() {
 play_while_recording() {
   local name=$1 recorder=$2
   shift 2
-  sleep 0.5
+  # A recorder's latency reports waver over its first seconds (by 10 ms on
+  # PipeWire's PulseAudio service): the play starts after them.
+  sleep 7
   note "load before: $(load)"
   local started=$SECONDS
   local player_env=()

@@ -115,10 +115,13 @@ TEST(LiveAnalysis, RecordingClockFollowsTheSinksOwnRateThroughLateAndAstrayNotes
     const double zero = 5e12;
     struct Sink {
         double ppm, lostAtSeconds, lostMs;
+        double waverMs = 0.0; // latency over-reported from 50 to 55 s
     };
-    // A sink that plays 75 ppm fast, one on the monotonic clock's time, and
-    // one whose server stalled 30 ms at 100.5 s.
-    for (const Sink sink : {Sink{75.0, 1e9, 0.0}, Sink{0.0, 1e9, 0.0}, Sink{0.0, 100.5, 30.0}}) {
+    // A sink that plays 75 ppm fast, one on the monotonic clock's time, one
+    // whose server stalled 30 ms at 100.5 s, and one whose recorder's latency
+    // reports wavered for five seconds (as at the start on PipeWire).
+    for (const Sink sink : {Sink{75.0, 1e9, 0.0}, Sink{0.0, 1e9, 0.0}, Sink{0.0, 100.5, 30.0},
+                            Sink{-40.0, 1e9, 0.0, 10.0}}) {
         SCOPED_TRACE(sink.ppm);
         SCOPED_TRACE(sink.lostMs);
         std::FILE *file = std::fopen(path.c_str(), "w");
@@ -138,7 +141,8 @@ TEST(LiveAnalysis, RecordingClockFollowsTheSinksOwnRateThroughLateAndAstrayNotes
             // except for a stale tenth.
             const double jitter = late(random);
             const double ns = capturedNs(frames) + latencyUs * 1000.0 + jitter;
-            const double noted = i % 10 == 0 ? latencyUs : latencyUs + jitter / 1000.0;
+            const double wavered = i >= 5000 && i < 5500 ? sink.waverMs * 1000.0 : 0.0;
+            const double noted = (i % 10 == 0 ? latencyUs : latencyUs + jitter / 1000.0) + wavered;
             // The recorder's first second, noted before the sink ran, is half a second astray.
             const double astray = i < 100 ? -5e8 : 0.0;
             std::fprintf(file, "%.0f %.0f %.0f\n", frames, ns + astray, noted);
@@ -148,9 +152,9 @@ TEST(LiveAnalysis, RecordingClockFollowsTheSinksOwnRateThroughLateAndAstrayNotes
         std::filesystem::remove(path);
         ASSERT_TRUE(clock.valid);
         EXPECT_NEAR(clock.SinkPpm(), sink.ppm, 1.0);
-        // Within a tenth of a millisecond at the start, the middle, either side
-        // of the stall and at the end of the run.
-        for (const double seconds : {0.0, 99.0, 102.0, 112.0, 224.0}) {
+        // Within a tenth of a millisecond at the start, while the reports
+        // wavered, the middle, either side of the stall and at the end.
+        for (const double seconds : {0.0, 52.0, 99.0, 102.0, 112.0, 224.0}) {
             const double frame = seconds * kLiveRate;
             EXPECT_NEAR(clock.NsAt(frame), capturedNs(frame), 1e5) << seconds << " s";
             EXPECT_NEAR(clock.FrameAt(capturedNs(frame)), frame, 5.0) << seconds << " s";
