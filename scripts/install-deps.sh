@@ -33,7 +33,7 @@ tests=(
   ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  dpkg-dev lintian desktop-file-utils appstream man-db groff-base bsdextrautils
+  lintian desktop-file-utils appstream man-db groff-base bsdextrautils
   # The live rig: a sound server with a null sink and its tools, a real X
   # server that can switch modes, X tools to drive and inspect windows, and
   # the core fonts SDL's message boxes draw with.
