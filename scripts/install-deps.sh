@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages quillane needs.
 #
-# usage: scripts/install-deps.sh [play|all] [--list]
-#   play   what building, playing and capturing need (scripts/play.sh)
-#   all    that and what the tests, benchmarks, fuzzers, the live rig and the
-#          package checks add (scripts/test.sh and CI); the default
+# usage: scripts/install-deps.sh [play|portable|all] [--list]
+#   play     what building, playing and capturing need (scripts/play.sh)
+#   portable that and what building the portable release adds
+#            (scripts/build-portable.sh)
+#   all      all of those and what the tests, benchmarks, fuzzers, the live rig
+#            and the package checks add (scripts/test.sh and CI); the default
 #   --list print the packages of that set, one a line, and install nothing
 set -euo pipefail
 
@@ -20,6 +22,10 @@ play=(
   libpulse-dev libpipewire-0.3-dev
 )
 
+# What the portable release adds: a Debian 11 root to build in, and Debian's
+# source packages unpacked.
+portable=(debootstrap dpkg-dev)
+
 # What the tests, benchmarks, fuzzers and package checks add.
 tests=(
   git
@@ -27,7 +33,7 @@ tests=(
   ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  dpkg-dev lintian desktop-file-utils appstream man-db groff-base bsdextrautils
+  lintian desktop-file-utils appstream man-db groff-base bsdextrautils
   # The live rig: a sound server with a null sink and its tools, a real X
   # server that can switch modes, X tools to drive and inspect windows, and
   # the core fonts SDL's message boxes draw with.
@@ -42,16 +48,17 @@ set_name=all
 list=0
 for arg in "$@"; do
   case "$arg" in
-  play | all) set_name=$arg ;;
+  play | portable | all) set_name=$arg ;;
   --list) list=1 ;;
   *)
-    echo "usage: $0 [play|all] [--list]" >&2
+    echo "usage: $0 [play|portable|all] [--list]" >&2
     exit 2
     ;;
   esac
 done
 
 packages=("${play[@]}")
+if [ "$set_name" != play ]; then packages+=("${portable[@]}"); fi
 if [ "$set_name" = all ]; then packages+=("${tests[@]}"); fi
 
 if [ $list -eq 1 ]; then

@@ -1,7 +1,7 @@
 #include "assets/ebr_reader.h"
 
-#include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr int64_t kHeaderBytes = 12; // V, T, L
@@ -31,7 +31,7 @@ class ByteReader {
         uint32_t raw = 0;
         if (!U32(raw))
             return false;
-        value = std::bit_cast<int32_t>(raw);
+        value = static_cast<int32_t>(raw); // two's complement, as C++20 defines it
         return true;
     }
 
@@ -40,7 +40,9 @@ class ByteReader {
         uint32_t raw = 0;
         if (!U32(raw))
             return false;
-        value = std::bit_cast<float>(raw);
+        // memcpy rather than std::bit_cast: GCC 10, which the portable release
+        // builds with, lacks it.
+        std::memcpy(&value, &raw, sizeof value);
         return true;
     }
 

@@ -1,7 +1,7 @@
 #include "assets/ebr_writer.h"
 
-#include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 void PutU32(std::vector<uint8_t> &out, uint32_t v)
@@ -12,7 +12,11 @@ void PutU32(std::vector<uint8_t> &out, uint32_t v)
 
 void PutF32(std::vector<uint8_t> &out, float v)
 {
-    PutU32(out, std::bit_cast<uint32_t>(v));
+    // memcpy rather than std::bit_cast: GCC 10, which the portable release
+    // builds with, lacks it.
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    PutU32(out, bits);
 }
 } // namespace
 

@@ -52,9 +52,9 @@ typedef float Floats16 __attribute__((vector_size(64)));
         Floats4 v;
         std::memcpy(&z, zs + lane, sizeof z);
         std::memcpy(&v, values + lane, sizeof v);
-        const Floats8 zv = __builtin_shufflevector(z, v, 0, 4, 1, 5, 2, 6, 3, 7);
+        const Floats8 zv = QUILLANE_SHUFFLE(z, v, 0, 4, 1, 5, 2, 6, 3, 7);
         const Floats16 four =
-            __builtin_shufflevector(xy, zv, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+            QUILLANE_SHUFFLE(xy, zv, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
         std::memcpy(row + lane, &four, sizeof four);
     }
     for (; lane < count; ++lane)

@@ -12,7 +12,8 @@
 
 // Constant-initialised, so nothing runs (or allocates) before main.
 constinit Metaball balls[kBallCount] = {};
-constinit Metaballs metaballs;
+// Allocates nothing before Build either.
+Metaballs metaballs;
 
 namespace {
 // Where the balls start; only the strengths last past the first AnimateBalls.

@@ -49,8 +49,10 @@ class Metaballs {
   public:
     static constexpr int kMaxResolution = 128;
 
-    // No lattice: nothing is allocated until Build.
-    constexpr Metaballs() = default;
+    // No lattice: nothing is allocated until Build. (Not constexpr: GCC 10's
+    // std::vector, with which the portable release builds, has no constexpr
+    // constructor.)
+    Metaballs() = default;
     Metaballs(int resolution, float isoLevel, FieldFunction field);
     ~Metaballs();
     Metaballs(const Metaballs &) = delete;

@@ -107,20 +107,20 @@ uint64_t PackRow(const uint8_t *below, int count)
                                                 const Floats16 &d, Floats16 (&rows)[4])
 {
     const Floats16 abLow =
-        __builtin_shufflevector(a, b, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+        QUILLANE_SHUFFLE(a, b, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
     const Floats16 abHigh =
-        __builtin_shufflevector(a, b, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+        QUILLANE_SHUFFLE(a, b, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
     const Floats16 cdLow =
-        __builtin_shufflevector(c, d, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+        QUILLANE_SHUFFLE(c, d, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
     const Floats16 cdHigh =
-        __builtin_shufflevector(c, d, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
-    rows[0] = __builtin_shufflevector(abLow, cdLow, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+        QUILLANE_SHUFFLE(c, d, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+    rows[0] = QUILLANE_SHUFFLE(abLow, cdLow, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
     rows[1] =
-        __builtin_shufflevector(abLow, cdLow, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+        QUILLANE_SHUFFLE(abLow, cdLow, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
     rows[2] =
-        __builtin_shufflevector(abHigh, cdHigh, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+        QUILLANE_SHUFFLE(abHigh, cdHigh, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
     rows[3] =
-        __builtin_shufflevector(abHigh, cdHigh, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+        QUILLANE_SHUFFLE(abHigh, cdHigh, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
 }
 
 // The pieces of 128-bit lane `Lane` of the transposed rows: triangles
@@ -131,7 +131,7 @@ template <int Lane> [[gnu::always_inline]] inline void StorePieces(const Floats1
         for (int piece = 0; piece < 3; ++piece) {
             const Floats16 &r = rows[piece][m];
             const Floats4 chunk =
-                __builtin_shufflevector(r, r, 4 * Lane, 4 * Lane + 1, 4 * Lane + 2, 4 * Lane + 3);
+                QUILLANE_SHUFFLE(r, r, 4 * Lane, 4 * Lane + 1, 4 * Lane + 2, 4 * Lane + 3);
             std::memcpy(first + 12 * (4 * Lane + m) + 4 * piece, &chunk, sizeof chunk);
         }
 }
@@ -216,17 +216,17 @@ struct LaneCells {
         std::memcpy(&pair47, p0 + side, sizeof pair47);
         std::memcpy(&pair56, p0 + slab + side, sizeof pair56);
         // Points to components, within 128-bit halves only.
-        const Floats8 xy01 = __builtin_shufflevector(pair03, pair12, 0, 8, 1, 9, 4, 12, 5, 13);
-        const Floats8 zv01 = __builtin_shufflevector(pair03, pair12, 2, 10, 3, 11, 6, 14, 7, 15);
-        const Floats8 xy45 = __builtin_shufflevector(pair47, pair56, 0, 8, 1, 9, 4, 12, 5, 13);
-        const Floats8 zv45 = __builtin_shufflevector(pair47, pair56, 2, 10, 3, 11, 6, 14, 7, 15);
-        const Floats8 x = __builtin_shufflevector(xy01, xy45, 0, 1, 8, 9, 4, 5, 12, 13);
-        const Floats8 y = __builtin_shufflevector(xy01, xy45, 2, 3, 10, 11, 6, 7, 14, 15);
-        const Floats8 z = __builtin_shufflevector(zv01, zv45, 0, 1, 8, 9, 4, 5, 12, 13);
-        const Floats8 value = __builtin_shufflevector(zv01, zv45, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Floats8 xy01 = QUILLANE_SHUFFLE(pair03, pair12, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Floats8 zv01 = QUILLANE_SHUFFLE(pair03, pair12, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Floats8 xy45 = QUILLANE_SHUFFLE(pair47, pair56, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Floats8 zv45 = QUILLANE_SHUFFLE(pair47, pair56, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Floats8 x = QUILLANE_SHUFFLE(xy01, xy45, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Floats8 y = QUILLANE_SHUFFLE(xy01, xy45, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Floats8 z = QUILLANE_SHUFFLE(zv01, zv45, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Floats8 value = QUILLANE_SHUFFLE(zv01, zv45, 2, 3, 10, 11, 6, 7, 14, 15);
         // The groups' ends: lanes 1 5 3 7 0 4 2 6 (A) and 2 3 _ _ 6 7 _ _ (B).
-#define END_A(c) __builtin_shufflevector(c, c, 1, 5, 3, 7, 0, 4, 2, 6)
-#define END_B(c) __builtin_shufflevector(c, c, 2, 3, 2, 3, 6, 7, 6, 7)
+#define END_A(c) QUILLANE_SHUFFLE(c, c, 1, 5, 3, 7, 0, 4, 2, 6)
+#define END_B(c) QUILLANE_SHUFFLE(c, c, 2, 3, 2, 3, 6, 7, 6, 7)
         // As Interpolate: mu = (level - first) / (second - first), then
         // first + mu (second - first). Edges the case does not cross may
         // divide by zero here; their lanes are never kept.
@@ -242,9 +242,9 @@ struct LaneCells {
         // The row's lanes pick each triangle's vertices into lanes 0..4.
         Ints16 row;
         std::memcpy(&row, kTriangleLanes[caseIndex].data(), sizeof row);
-        const Ints8 picks[3] = {__builtin_shufflevector(row, row, 0, 3, 6, 9, 12, 0, 0, 0),
-                                __builtin_shufflevector(row, row, 1, 4, 7, 10, 13, 0, 0, 0),
-                                __builtin_shufflevector(row, row, 2, 5, 8, 11, 14, 0, 0, 0)};
+        const Ints8 picks[3] = {QUILLANE_SHUFFLE(row, row, 0, 3, 6, 9, 12, 0, 0, 0),
+                                QUILLANE_SHUFFLE(row, row, 1, 4, 7, 10, 13, 0, 0, 0),
+                                QUILLANE_SHUFFLE(row, row, 2, 5, 8, 11, 14, 0, 0, 0)};
         for (int v = 0; v < 3; ++v)
             for (int axis = 0; axis < 3; ++axis) {
                 Floats8 gathered;
@@ -269,14 +269,14 @@ struct QuadCells {
         std::memcpy(&pb, b, sizeof pb);
         std::memcpy(&pc, c, sizeof pc);
         std::memcpy(&pd, d, sizeof pd);
-        const Floats4 abLow = __builtin_shufflevector(pa, pb, 0, 4, 1, 5);
-        const Floats4 abHigh = __builtin_shufflevector(pa, pb, 2, 6, 3, 7);
-        const Floats4 cdLow = __builtin_shufflevector(pc, pd, 0, 4, 1, 5);
-        const Floats4 cdHigh = __builtin_shufflevector(pc, pd, 2, 6, 3, 7);
-        rows[0] = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
-        rows[1] = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
-        rows[2] = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
-        rows[3] = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
+        const Floats4 abLow = QUILLANE_SHUFFLE(pa, pb, 0, 4, 1, 5);
+        const Floats4 abHigh = QUILLANE_SHUFFLE(pa, pb, 2, 6, 3, 7);
+        const Floats4 cdLow = QUILLANE_SHUFFLE(pc, pd, 0, 4, 1, 5);
+        const Floats4 cdHigh = QUILLANE_SHUFFLE(pc, pd, 2, 6, 3, 7);
+        rows[0] = QUILLANE_SHUFFLE(abLow, cdLow, 0, 1, 4, 5);
+        rows[1] = QUILLANE_SHUFFLE(abLow, cdLow, 2, 3, 6, 7);
+        rows[2] = QUILLANE_SHUFFLE(abHigh, cdHigh, 0, 1, 4, 5);
+        rows[3] = QUILLANE_SHUFFLE(abHigh, cdHigh, 2, 3, 6, 7);
     }
 
     [[gnu::always_inline]] static inline void Stage(const GridPoint *p0, size_t slab, size_t side,
@@ -290,14 +290,14 @@ struct QuadCells {
         const Floats4 first[3][4] = {{low[0], low[1], low[2], low[3]},
                                      {high[0], high[1], high[2], high[3]},
                                      {low[0], low[1], low[2], low[3]}};
-        const Floats4 second[3][4] = {{__builtin_shufflevector(low[0], low[0], 1, 2, 3, 0),
-                                       __builtin_shufflevector(low[1], low[1], 1, 2, 3, 0),
-                                       __builtin_shufflevector(low[2], low[2], 1, 2, 3, 0),
-                                       __builtin_shufflevector(low[3], low[3], 1, 2, 3, 0)},
-                                      {__builtin_shufflevector(high[0], high[0], 1, 2, 3, 0),
-                                       __builtin_shufflevector(high[1], high[1], 1, 2, 3, 0),
-                                       __builtin_shufflevector(high[2], high[2], 1, 2, 3, 0),
-                                       __builtin_shufflevector(high[3], high[3], 1, 2, 3, 0)},
+        const Floats4 second[3][4] = {{QUILLANE_SHUFFLE(low[0], low[0], 1, 2, 3, 0),
+                                       QUILLANE_SHUFFLE(low[1], low[1], 1, 2, 3, 0),
+                                       QUILLANE_SHUFFLE(low[2], low[2], 1, 2, 3, 0),
+                                       QUILLANE_SHUFFLE(low[3], low[3], 1, 2, 3, 0)},
+                                      {QUILLANE_SHUFFLE(high[0], high[0], 1, 2, 3, 0),
+                                       QUILLANE_SHUFFLE(high[1], high[1], 1, 2, 3, 0),
+                                       QUILLANE_SHUFFLE(high[2], high[2], 1, 2, 3, 0),
+                                       QUILLANE_SHUFFLE(high[3], high[3], 1, 2, 3, 0)},
                                       {high[0], high[1], high[2], high[3]}};
         // vertex[axis][edge], as Interpolate gives it (edges the case does not
         // cross may divide by zero; they are never picked).

@@ -12,8 +12,9 @@
 // versions (QUILLANE_VECTOR_WIDTHS is defined where they exist), and the
 // caller picks one with QuillaneHasWideVectors and QuillaneHasAvx2.
 #if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones) && defined(__clang__)
-// clang 14 takes no arch= level in target_clones.
+#if __has_attribute(target_clones) && (defined(__clang__) || __GNUC__ < 11)
+// clang 14 takes no arch= level in target_clones, and GCC 10 (which builds
+// the portable release) has no dispatcher for one.
 #define QUILLANE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #elif __has_attribute(target_clones)
 #define QUILLANE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
@@ -63,3 +64,25 @@ inline bool VectorWidthRuns(VectorWidth width)
     }
     return false;
 }
+
+// __builtin_shufflevector(a, b, indices...): lanes of a, then of b, picked by
+// constant indices. GCC 10 (which builds the portable release) lacks the
+// builtin; there the lanes are picked one by one, which it merges into the
+// same shuffles. Either way the bits are those of the lanes picked.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define QUILLANE_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#endif
+#endif
+#ifndef QUILLANE_SHUFFLE
+// Always inlined, so no vector crosses a call: GCC's note that returning one
+// changes the ABI does not apply (-Wno-psabi where this is compiled).
+template <int... Index, typename In> [[gnu::always_inline]] inline auto QuillaneShuffle(const In &a, const In &b)
+{
+    typedef decltype(+a[0]) Lane;
+    typedef Lane Out __attribute__((vector_size(sizeof(Lane) * sizeof...(Index))));
+    constexpr int lanes = sizeof(In) / sizeof(Lane);
+    return Out{(Index < lanes ? a[Index < lanes ? Index : 0] : b[Index >= lanes ? Index - lanes : 0])...};
+}
+#define QUILLANE_SHUFFLE(a, b, ...) QuillaneShuffle<__VA_ARGS__>(a, b)
+#endif

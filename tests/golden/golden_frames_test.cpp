@@ -75,10 +75,16 @@ std::string ShotName(const char *seconds)
 // Renders the instants with the program itself on the build's media and
 // holds each against its reference. QUILLANE_GOLDEN_REFRESH=1 writes the
 // references instead (scripts/refresh-golden-frames.sh); either way the
-// side-by-side pictures go to the review directory.
+// side-by-side pictures go to the review directory. QUILLANE_GOLDEN_PROGRAM
+// names another command to render with, on its own media: the portable
+// release inside another system's root, which sees this machine's /tmp.
 TEST(GoldenFrames, EveryWindowLooksAsItsReferences)
 {
     const bool refresh = std::getenv("QUILLANE_GOLDEN_REFRESH") != nullptr;
+    const char *program = std::getenv("QUILLANE_GOLDEN_PROGRAM");
+    ASSERT_FALSE(refresh && program != nullptr) << "references come from this build's own program";
+    const std::string render =
+        program != nullptr ? std::string(program) : std::string(QUILLANE_BINARY) + " -C " + QUILLANE_BUILD_DIR;
     const fs::path shots = fs::temp_directory_path() / ("quillane-golden-" + std::to_string(getpid()));
     const fs::path review = QUILLANE_GOLDEN_REVIEW_DIR;
     fs::remove_all(shots);
@@ -93,7 +99,7 @@ TEST(GoldenFrames, EveryWindowLooksAsItsReferences)
     }
     // The child's GL driver is unloaded at exit, which LeakSanitizer would take for leaks.
     const std::string command = std::string("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ") +
-                                QUILLANE_BINARY + " -C " + QUILLANE_BUILD_DIR + " --shots " + shots.string() +
+                                render + " --shots " + shots.string() +
                                 " --at " + at + " --fps " + kFramesPerSecond + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 

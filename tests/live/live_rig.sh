@@ -4,7 +4,7 @@
 # played, and measures it against what was meant to play.
 #
 #   [RIG_SOUND_SERVER=pulseaudio|pipewire] [RIG_SDL_AUDIO=pulseaudio|pipewire]
-#   [RIG_PLAYER_ENV="NAME=VALUE ..."]
+#   [RIG_PLAYER_ENV="NAME=VALUE ..."] [RIG_PLAYER_ROOT=DIR RIG_PLAYER=PROGRAM]
 #   live_rig.sh BUILD_DIR sound|sync|ways-out|wayland [SECONDS]
 #
 #   sound     the whole presentation full screen (800x600 switched from a
@@ -25,6 +25,10 @@
 # sets the program's SDL_AUDIODRIVER, which picks its sound output.
 # RIG_PLAYER_ENV gives variables to the program alone, not to the servers or
 # the recorders (PULSE_LATENCY_MSEC=40 would also change how parec records).
+# RIG_PLAYER_ROOT plays another system's way: the program RIG_PLAYER (a path
+# inside that root, as the portable release is unpacked there) runs inside the
+# Debian root DIR, which sees this machine's /tmp (the X and sound servers'
+# sockets, the rig's folders) and the build; it needs root.
 # Everything started here is stopped here, by process id.
 set -euo pipefail
 
@@ -48,6 +52,12 @@ build=$(cd "$1" && pwd)
 scenario=$2
 seconds=${3:-}
 quillane=$build/src/driver/quillane
+player=("$quillane")
+if [ -n "${RIG_PLAYER_ROOT:-}" ]; then
+  [ -n "${RIG_PLAYER:-}" ] || { echo "rig: FAIL: RIG_PLAYER_ROOT needs RIG_PLAYER, the program inside it"; exit 1; }
+  player=(bash "$(dirname "$0")/../../scripts/lib/in-root.sh" "$RIG_PLAYER_ROOT" --bind /tmp:/tmp
+    --bind "$build:$build" -- "$RIG_PLAYER")
+fi
 probe=$build/tests/live/live_probe
 work=$(mktemp -d /tmp/quillane-live.XXXXXX)
 pids=()
@@ -406,7 +416,7 @@ play_while_recording() {
   local started=$SECONDS
   local player_env=()
   read -ra player_env <<<"${RIG_PLAYER_ENV:-}"
-  env "${player_env[@]}" "$quillane" "$@" >"$work/$name.out" 2>&1 &
+  env "${player_env[@]}" "${player[@]}" "$@" >"$work/$name.out" 2>&1 &
   local player=$!
   pids+=("$player")
   : >"$work/$name.streams"
@@ -468,7 +478,7 @@ leave_by() {
   local way=$1 dir=$2
   # A background job of a script starts with SIGINT ignored; a viewer's
   # Ctrl+C reaches a program that has it at its default.
-  env --default-signal=INT "$quillane" -C "$dir" >"$work/$way.out" 2>&1 &
+  env --default-signal=INT "${player[@]}" -C "$dir" >"$work/$way.out" 2>&1 &
   local player=$!
   wait_for_mode 800x600 || fail "$way: the display never switched to 800x600"
   sleep 3
@@ -521,7 +531,7 @@ scenario_ways_out() {
   dir=$(media_dir fatal)
   rm "$dir/data/blue.jpg"
   printf 'not a picture' >"$dir/data/blue.jpg"
-  "$quillane" -C "$dir" >"$work/fatal.out" 2>&1 &
+  "${player[@]}" -C "$dir" >"$work/fatal.out" 2>&1 &
   local player=$!
   wait_end "$player" 60
   [ "$ended" = 1 ] || fail "fatal JPEG: quillane ended with status $ended: $(cat "$work/fatal.out")"
@@ -535,7 +545,7 @@ scenario_ways_out() {
   # leaves the window at 800x600 in the corner.)
   start_xvfb 1024x768
   dir=$(media_dir larger)
-  "$quillane" -C "$dir" >"$work/larger.out" 2>&1 &
+  "${player[@]}" -C "$dir" >"$work/larger.out" 2>&1 &
   player=$!
   local window
   window=$(find_window "velmora - quillane") || fail "no 800x600 mode: no window: $(cat "$work/larger.out")"
@@ -552,7 +562,7 @@ scenario_ways_out() {
   start_xvfb 800x600
   dir=$(media_dir owner)
   rm "$dir/data/red.jpg"
-  "$quillane" -C "$dir" >"$work/owner.out" 2>&1 &
+  "${player[@]}" -C "$dir" >"$work/owner.out" 2>&1 &
   player=$!
   local box presentation owner
   box=$(find_window "data/red.jpg") || fail "message box: none shown: $(cat "$work/owner.out")"
@@ -627,10 +637,10 @@ start_on_weston() {
   shift 2
   if [ "$way" = native ]; then
     env -u DISPLAY XDG_RUNTIME_DIR="$wayland_runtime" WAYLAND_DISPLAY=live-rig SDL_VIDEODRIVER=wayland \
-      "$quillane" "$@" >"$work/$name.out" 2>&1 &
+      "${player[@]}" "$@" >"$work/$name.out" 2>&1 &
   else
     env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$wayland_runtime" DISPLAY="$xwayland_display" SDL_VIDEODRIVER=x11 \
-      "$quillane" "$@" >"$work/$name.out" 2>&1 &
+      "${player[@]}" "$@" >"$work/$name.out" 2>&1 &
   fi
   player=$!
   # A check that fails leaves it playing; the rig's end stops it.

@@ -68,6 +68,56 @@ TEST(PlayPreset, BuildsOnlyTheProgramAndItsMediaWithoutWarningsAsErrors)
     EXPECT_NE(ReadText(build / "CMakeCache.txt").find("CMAKE_BUILD_TYPE:STRING=Release"), std::string::npos);
 }
 
+// The program alone, as the portable release builds it in an older system's
+// root: no media generator (its libraries are not there), no packaging, and
+// neither tests nor benchmarks, which would want the media set.
+TEST(PlayerOnlyBuild, LinksTheProgramAloneAndRefusesTestsWithoutMedia)
+{
+    const TempDir work;
+    const std::string configure = "cd " + ShellQuote(kSource) + " && " + ShellQuote(QUILLANE_CMAKE) +
+                                  " -G Ninja -S . -DQUILLANE_MEDIA=OFF -DQUILLANE_FUZZERS=OFF";
+    const fs::path alone = work.path / "alone";
+    const CommandResult run = RunCommand(configure + " -DQUILLANE_TESTS=OFF -DQUILLANE_BENCHMARKS=OFF -B " +
+                                         ShellQuote(alone.string()));
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::set<std::string> programs;
+    for (const std::string &line : Lines(ReadText(alone / "build.ninja"))) {
+        const size_t colon = line.find(": ");
+        if (line.starts_with("build ") && colon != std::string::npos &&
+            line.substr(colon + 2).find("EXECUTABLE_LINKER") != std::string::npos)
+            programs.insert(line.substr(6, colon - 6));
+    }
+    EXPECT_EQ(programs, (std::set<std::string>{"src/driver/quillane"}));
+    EXPECT_EQ(ReadText(alone / "build.ninja").find("quillane-media"), std::string::npos);
+
+    const CommandResult withTests =
+        RunCommand(configure + " -DQUILLANE_TESTS=ON -B " + ShellQuote((work.path / "tests").string()));
+    EXPECT_NE(withTests.status, 0);
+    EXPECT_NE(withTests.err.find("QUILLANE_MEDIA=ON"), std::string::npos) << withTests.err;
+}
+
+// What building the portable release adds lies between the player's set and
+// the full one.
+TEST(InstallDeps, ThePortableSetAddsTheRootBuilderToThePlaySet)
+{
+    const CommandResult play = InstallDeps("play --list");
+    const CommandResult portable = InstallDeps("portable --list");
+    const CommandResult all = InstallDeps("all --list");
+    ASSERT_EQ(portable.status, 0) << portable.err;
+    const std::vector<std::string> playList = Lines(play.out);
+    const std::vector<std::string> portableList = Lines(portable.out);
+    const std::vector<std::string> allList = Lines(all.out);
+    const std::set<std::string> playSet(playList.begin(), playList.end());
+    const std::set<std::string> portableSet(portableList.begin(), portableList.end());
+    const std::set<std::string> allSet(allList.begin(), allList.end());
+    EXPECT_EQ(portableSet.size(), portableList.size()) << "a package named twice";
+    EXPECT_TRUE(std::includes(portableSet.begin(), portableSet.end(), playSet.begin(), playSet.end()));
+    EXPECT_TRUE(std::includes(allSet.begin(), allSet.end(), portableSet.begin(), portableSet.end()));
+    EXPECT_EQ(portableSet.count("debootstrap"), 1u) << portable.out;
+    EXPECT_EQ(portableSet.count("dpkg-dev"), 1u) << portable.out;
+    EXPECT_EQ(portableSet.count("libgtest-dev"), 0u) << "the tests' own packages are not the release's";
+}
+
 // What playing needs is part of what the tests need, and is less.
 TEST(InstallDeps, ThePlaySetIsPartOfTheFullSet)
 {

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Builds the portable Linux release, build/portable/quillane-<version>-linux-x86_64.tar.gz:
+# the program built in a Debian 11 root (glibc 2.31) with its libraries built
+# static from Debian's source packages, the media generated here by the
+# project's own generator, the manual page, the icons, a menu entry and the
+# README. Unpacked anywhere, it plays from its own folder.
+#
+# The root, the sources and the built libraries are kept in build/portable/cache,
+# each under a name that says what it holds, so a second run rebuilds only the
+# program. Needs root (debootstrap, chroot), through sudo when not run as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+. scripts/lib/source-packages.sh
+
+bash scripts/install-deps.sh portable
+
+out=$repo/build/portable
+cache=$out/cache
+mkdir -p "$cache"
+
+# The build root: Debian 11's compiler and CMake, and the headers of what the
+# program and SDL open at run time (GL, X11, Wayland, sound servers).
+root=$cache/build-root-bullseye
+make_debian_root "$root" bullseye \
+  build-essential cmake ninja-build pkg-config nasm \
+  libgl-dev libegl-dev libgles-dev libglu1-mesa-dev zlib1g-dev \
+  libpulse-dev libasound2-dev libdbus-1-dev \
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxinerama-dev \
+  libxss-dev libxxf86vm-dev libxfixes-dev \
+  libwayland-dev wayland-protocols libxkbcommon-dev \
+  libpipewire-0.3-0
+# (SDL's configure finds the PipeWire library's name there, to open it by that
+# name at run time rather than link it.)
+ROOT_BINDS=("$repo:$repo")
+
+# Debian 12's sources, so the libraries' interfaces are those the program is
+# developed against; Debian 13's where the mirror lacks a file of Debian 12's.
+source_packages_init "$cache/apt" bookworm trixie
+sources=()
+for package in kissfft libpng1.6 libjpeg-turbo mpg123 x264 ffmpeg libsdl2; do
+  sources+=("$package=$(fetch_source_package "$cache/apt" "$package" "$cache/src" bookworm trixie)")
+done
+# PipeWire's client headers, as Debian 12 ships them: the program needs 0.3.50's
+# interface (Debian 11 has 0.3.19) and opens the library itself at run time.
+# CLI11, headers only, as the program is developed against (Debian 11 has none).
+headers=()
+for package in libpipewire-0.3-dev libspa-0.2-dev libcli11-dev; do
+  headers+=("$(fetch_binary_package "$cache/apt" "$package" bookworm "$cache/deb")")
+done
+
+# The libraries' folder is named by what goes into it: the sources, the
+# headers, the recipes and the root's own packages.
+key=$(
+  printf '%s\n' "${sources[@]}" "${headers[@]}"
+  cat scripts/portable/build-libraries.sh "$root/.debian-release"
+  as_root chroot "$root" dpkg-query -W -f='${Package} ${Version}\n'
+)
+prefix=$cache/prefix-$(sha256sum <<<"$key" | cut -c1-16)
+if [ ! -f "$prefix/.complete" ]; then
+  echo "Building the libraries in $prefix"
+  rm -rf "$prefix"
+  mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
+  for tree in "${headers[@]}"; do
+    cp -a "$tree"/usr/include/. "$prefix/include/"
+    for pc in "$tree"/usr/lib/x86_64-linux-gnu/pkgconfig/*.pc; do
+      [ -f "$pc" ] || continue
+      sed "s|^prefix=.*|prefix=$prefix|; s|^libdir=.*|libdir=$prefix/lib|" "$pc" >"$prefix/lib/pkgconfig/$(basename "$pc")"
+    done
+  done
+  in_root "$root" bash "$repo/scripts/portable/build-libraries.sh" "$prefix" "$cache/work" "${sources[@]}" \
+    >"$out/libraries.log" 2>&1 || {
+    tail -n 40 "$out/libraries.log" >&2
+    echo "building the libraries failed; the whole log is $out/libraries.log" >&2
+    exit 1
+  }
+  rm -rf "$cache/work"
+  touch "$prefix/.complete"
+fi
+# Libraries built from other sources or recipes are of no more use.
+for old in "$cache"/prefix-*; do
+  [ "$old" = "$prefix" ] || rm -rf "$old"
+done
+
+# The program, in the root, against those libraries: a build folder of its
+# own for each set of them, as CMake keeps what it found.
+program=$out/program-${prefix##*-}
+for old in "$out"/program-*; do
+  [ "$old" = "$program" ] || rm -rf "$old"
+done
+echo "Building the program in the Debian 11 root"
+in_root "$root" bash "$repo/scripts/portable/build-program.sh" "$repo" "$program" "$prefix" \
+  >"$out/program.log" 2>&1 || {
+  tail -n 40 "$out/program.log" >&2
+  exit 1
+}
+
+# The media, the icons and the manual page, made here by the project's own generator.
+echo "Generating the media"
+cmake -S . -B "$out/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_TESTS=OFF \
+  -DQUILLANE_BENCHMARKS=OFF >/dev/null
+cmake --build "$out/host" -j 2 --target quillane_media_data quillane_packaging >/dev/null
+
+version=$(sed -n 's/^project(quillane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=quillane-$version-linux-x86_64
+stage=$out/stage/$name
+rm -rf "$out/stage"
+mkdir -p "$stage/bin" "$stage/share/quillane" "$stage/share/man/man6" "$stage/share/applications" \
+  "$stage/share/doc/quillane/libraries"
+install -m 0755 "$program/src/driver/quillane" "$stage/bin/quillane"
+strip "$stage/bin/quillane"
+# The program finds ../share/quillane/data from its real path, so a link
+# beside the folders plays too.
+ln -s bin/quillane "$stage/quillane"
+cp -a "$out/host/data" "$stage/share/quillane/data"
+mkdir -p "$stage/share/icons"
+cp -a "$out/host/icons/hicolor" "$stage/share/icons/"
+cp "$out/host/packaging/quillane.6.gz" "$stage/share/man/man6/"
+cp packaging/quillane.desktop "$stage/share/applications/"
+cp README.md "$stage/README.md"
+cp packaging/copyright "$stage/share/doc/quillane/copyright"
+for source in "${sources[@]}"; do
+  package=${source%%=*}
+  cp "${source#*=}/debian/copyright" "$stage/share/doc/quillane/libraries/$package.copyright"
+done
+chmod -R u+rwX,go+rX,go-w "$stage"
+
+archive=$out/$name.tar.gz
+tar -C "$out/stage" --owner=0 --group=0 --numeric-owner --sort=name -czf "$archive.partial" "$name"
+mv "$archive.partial" "$archive"
+media=$(tar -C "$stage/share/quillane" -cf - data | gzip -c | wc -c)
+echo "Written $archive: $(($(stat -c %s "$archive") / 1024)) KiB, of which the media $((media / 1024)) KiB" \
+  "and the program $(($(gzip -c "$stage/bin/quillane" | wc -c) / 1024)) KiB (each compressed alone)"
