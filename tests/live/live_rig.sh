@@ -61,6 +61,8 @@ fi
 probe=$build/tests/live/live_probe
 work=$(mktemp -d /tmp/quillane-live.XXXXXX)
 pids=()
+# Seconds between starting a recorder and starting the play it records.
+recorder_settle=0.5
 
 cleanup() {
   local status=$?
@@ -409,9 +411,7 @@ judge_streams() {
 play_while_recording() {
   local name=$1 recorder=$2
   shift 2
-  # A recorder's latency reports waver over its first seconds (by 10 ms on
-  # PipeWire's PulseAudio service): the play starts after them.
-  sleep 7
+  sleep "$recorder_settle"
   note "load before: $(load)"
   local started=$SECONDS
   local player_env=()
@@ -467,6 +467,9 @@ scenario_sync() {
   "$probe" burst-track "$dir/data/morvane.mp3"
   "$probe" record live_rig.monitor "$work/sync.raw" "$work/sync.stamps" 600 &
   pids+=("$!")
+  # A recorder's latency reports waver over its first seconds (by 10 ms on
+  # PipeWire's PulseAudio service): the timed play starts after them.
+  recorder_settle=7
   play_while_recording sync $! -C "$dir" --windowed --frame-log "$work/frames.log"
   local whole=()
   [ -n "$seconds" ] || whole=(--whole)
