@@ -52,10 +52,10 @@ build=$(cd "$1" && pwd)
 scenario=$2
 seconds=${3:-}
 quillane=$build/src/driver/quillane
-player=("$quillane")
+play_command=("$quillane")
 if [ -n "${RIG_PLAYER_ROOT:-}" ]; then
   [ -n "${RIG_PLAYER:-}" ] || { echo "rig: FAIL: RIG_PLAYER_ROOT needs RIG_PLAYER, the program inside it"; exit 1; }
-  player=(bash "$(dirname "$0")/../../scripts/lib/in-root.sh" "$RIG_PLAYER_ROOT" --bind /tmp:/tmp
+  play_command=(bash "$(dirname "$0")/../../scripts/lib/in-root.sh" "$RIG_PLAYER_ROOT" --bind /tmp:/tmp
     --bind "$build:$build" -- "$RIG_PLAYER")
 fi
 probe=$build/tests/live/live_probe
@@ -416,7 +416,7 @@ play_while_recording() {
   local started=$SECONDS
   local player_env=()
   read -ra player_env <<<"${RIG_PLAYER_ENV:-}"
-  env "${player_env[@]}" "${player[@]}" "$@" >"$work/$name.out" 2>&1 &
+  env "${player_env[@]}" "${play_command[@]}" "$@" >"$work/$name.out" 2>&1 &
   local player=$!
   pids+=("$player")
   : >"$work/$name.streams"
@@ -481,7 +481,7 @@ leave_by() {
   local way=$1 dir=$2
   # A background job of a script starts with SIGINT ignored; a viewer's
   # Ctrl+C reaches a program that has it at its default.
-  env --default-signal=INT "${player[@]}" -C "$dir" >"$work/$way.out" 2>&1 &
+  env --default-signal=INT "${play_command[@]}" -C "$dir" >"$work/$way.out" 2>&1 &
   local player=$!
   wait_for_mode 800x600 || fail "$way: the display never switched to 800x600"
   sleep 3
@@ -534,7 +534,7 @@ scenario_ways_out() {
   dir=$(media_dir fatal)
   rm "$dir/data/blue.jpg"
   printf 'not a picture' >"$dir/data/blue.jpg"
-  "${player[@]}" -C "$dir" >"$work/fatal.out" 2>&1 &
+  "${play_command[@]}" -C "$dir" >"$work/fatal.out" 2>&1 &
   local player=$!
   wait_end "$player" 60
   [ "$ended" = 1 ] || fail "fatal JPEG: quillane ended with status $ended: $(cat "$work/fatal.out")"
@@ -548,7 +548,7 @@ scenario_ways_out() {
   # leaves the window at 800x600 in the corner.)
   start_xvfb 1024x768
   dir=$(media_dir larger)
-  "${player[@]}" -C "$dir" >"$work/larger.out" 2>&1 &
+  "${play_command[@]}" -C "$dir" >"$work/larger.out" 2>&1 &
   player=$!
   local window
   window=$(find_window "velmora - quillane") || fail "no 800x600 mode: no window: $(cat "$work/larger.out")"
@@ -565,7 +565,7 @@ scenario_ways_out() {
   start_xvfb 800x600
   dir=$(media_dir owner)
   rm "$dir/data/red.jpg"
-  "${player[@]}" -C "$dir" >"$work/owner.out" 2>&1 &
+  "${play_command[@]}" -C "$dir" >"$work/owner.out" 2>&1 &
   player=$!
   local box presentation owner
   box=$(find_window "data/red.jpg") || fail "message box: none shown: $(cat "$work/owner.out")"
@@ -640,10 +640,10 @@ start_on_weston() {
   shift 2
   if [ "$way" = native ]; then
     env -u DISPLAY XDG_RUNTIME_DIR="$wayland_runtime" WAYLAND_DISPLAY=live-rig SDL_VIDEODRIVER=wayland \
-      "${player[@]}" "$@" >"$work/$name.out" 2>&1 &
+      "${play_command[@]}" "$@" >"$work/$name.out" 2>&1 &
   else
     env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$wayland_runtime" DISPLAY="$xwayland_display" SDL_VIDEODRIVER=x11 \
-      "${player[@]}" "$@" >"$work/$name.out" 2>&1 &
+      "${play_command[@]}" "$@" >"$work/$name.out" 2>&1 &
   fi
   player=$!
   # A check that fails leaves it playing; the rig's end stops it.
