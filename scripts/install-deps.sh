@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages quillane needs.
 #
-# usage: scripts/install-deps.sh [play|portable|all] [--list]
+# usage: scripts/install-deps.sh [play|portable|windows|all] [--list]
 #   play     what building, playing and capturing need (scripts/play.sh)
 #   portable that and what building the portable release adds
 #            (scripts/build-portable.sh)
+#   windows  play's set and what building the Windows release adds
+#            (scripts/build-windows.sh)
 #   all      all of those and what the tests, benchmarks, fuzzers, the live rig
 #            and the package checks add (scripts/test.sh and CI); the default
 #   --list print the packages of that set, one a line, and install nothing
@@ -26,6 +28,11 @@ play=(
 # source packages unpacked.
 portable=(debootstrap dpkg-dev)
 
+# What the Windows release adds: the cross compiler (POSIX threads, for
+# std::thread), its zlib, the assembler x264 and libjpeg-turbo use, Debian's
+# source packages unpacked, and the archiver.
+windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev zip)
+
 # What the tests, benchmarks, fuzzers and package checks add.
 tests=(
   git
@@ -42,23 +49,29 @@ tests=(
   # The live rig on PipeWire: the server, its session manager, its PulseAudio
   # server and tools, and the session bus WirePlumber needs.
   pipewire pipewire-pulse wireplumber pipewire-bin dbus-daemon dbus-bin
+  # The Windows release run under Wine (64-bit only).
+  wine64 wine unzip
 )
 
 set_name=all
 list=0
 for arg in "$@"; do
   case "$arg" in
-  play | portable | all) set_name=$arg ;;
+  play | portable | windows | all) set_name=$arg ;;
   --list) list=1 ;;
   *)
-    echo "usage: $0 [play|portable|all] [--list]" >&2
+    echo "usage: $0 [play|portable|windows|all] [--list]" >&2
     exit 2
     ;;
   esac
 done
 
 packages=("${play[@]}")
-if [ "$set_name" != play ]; then packages+=("${portable[@]}"); fi
+case $set_name in
+portable) packages+=("${portable[@]}") ;;
+windows) packages+=("${windows[@]}") ;;
+all) packages+=("${portable[@]}" "${windows[@]}") ;;
+esac
 if [ "$set_name" = all ]; then packages+=("${tests[@]}"); fi
 
 if [ $list -eq 1 ]; then

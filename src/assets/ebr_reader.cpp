@@ -1,5 +1,7 @@
 #include "assets/ebr_reader.h"
 
+#include "platform/host.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -117,7 +119,7 @@ bool ParseEbr(std::span<const uint8_t> bytes, std::vector<std::unique_ptr<SubMes
 EbrReadResult ReadEbrFile(const char *path, std::vector<std::unique_ptr<SubMesh>> &objects)
 {
     objects.clear();
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = OpenFile(path, "rb");
     if (!file)
         return EbrReadResult::NotFound;
     std::vector<uint8_t> bytes;

@@ -1,5 +1,7 @@
 #include "assets/ebr_writer.h"
 
+#include "platform/host.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -46,7 +48,7 @@ std::vector<uint8_t> EncodeEbr(const std::vector<EbrObject> &objects)
 bool WriteEbr(const std::string &path, const std::vector<EbrObject> &objects)
 {
     const std::vector<uint8_t> bytes = EncodeEbr(objects);
-    std::FILE *file = std::fopen(path.c_str(), "wb");
+    std::FILE *file = OpenFile(path, "wb");
     if (!file)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

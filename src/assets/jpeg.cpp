@@ -1,5 +1,7 @@
 #include "assets/jpeg.h"
 
+#include "platform/host.h"
+
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstddef>
 #include <cstdio>
@@ -66,7 +68,7 @@ bool ReadJPEG(jpeg_decompress_struct *info, Image *image, int maxSide)
 
 Image *LoadJPG(const char *path, int maxSide)
 {
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = OpenFile(path, "rb");
     if (!file) {
         ShowMessage("Unable to load JPG File!", path);
         return nullptr;

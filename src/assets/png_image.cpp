@@ -1,5 +1,7 @@
 #include "assets/png_image.h"
 
+#include "platform/host.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -136,7 +138,7 @@ bool ReadPngFile(const char *path, int maxSide, PngImage &image, PngProblem *pro
 {
     image = PngImage{};
     Tell(problem, PngProblem::NotFound);
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = OpenFile(path, "rb");
     if (!file)
         return false;
     std::vector<uint8_t> bytes;

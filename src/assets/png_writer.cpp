@@ -1,5 +1,7 @@
 #include "assets/png_writer.h"
 
+#include "platform/host.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -74,7 +76,7 @@ bool WritePng(const std::string &path, const uint8_t *pixels, int width, int hei
     ReplacingFile target(path);
     if (!target.Ok())
         return fail(target.Error());
-    PngFile out{std::fopen(target.WritePath().c_str(), "wb")};
+    PngFile out{OpenFile(target.WritePath(), "wb")};
     if (!out.file) {
         target.Fail(errno);
         return fail(target.Error());

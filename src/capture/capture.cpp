@@ -1,7 +1,5 @@
 #include "capture/capture.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "capture/signals.h"
 #include "capture/sink.h"
 #include "capture/writer.h"
+#include "platform/host.h"
 #include "platform/clock.h"
 #include "presentation/main_loop.h"
 #include "presentation/timeline.h"
@@ -53,7 +52,7 @@ int RunCapture(const CaptureRequest &request)
     }
 
     InterruptGuard interruptGuard;
-    CaptureProgress progress(limit > 0 ? limit : presentationFrames, stderr, isatty(STDERR_FILENO) != 0);
+    CaptureProgress progress(limit > 0 ? limit : presentationFrames, stderr, IsTerminal(stderr));
     CaptureSink sink(
         writer, limit, [] { return LoadCaptureSound(kSoundtrackPath); },
         [&progress](int64_t frames) { progress.Update(frames); });

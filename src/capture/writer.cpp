@@ -15,6 +15,7 @@ extern "C" {
 #include <system_error>
 
 #include "capture/colour.h"
+#include "platform/host.h"
 
 namespace {
 std::string AvError(int code)
@@ -27,7 +28,7 @@ std::string AvError(int code)
 
 const char *ContainerForPath(const std::string &path)
 {
-    std::string extension = std::filesystem::path(path).extension().string();
+    std::string extension = Utf8Path(PathFromUtf8(path).extension());
     for (char &c : extension)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (extension == ".mp4")

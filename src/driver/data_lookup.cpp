@@ -1,5 +1,7 @@
 #include "driver/data_lookup.h"
 
+#include "platform/host.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,6 +38,14 @@ DataLookup FindData(const fs::path &explicitDirectory, const fs::path &workingDi
     fs::path real = fs::canonical(executable, error);
     if (error)
         real = executable.lexically_normal();
+    // An unpacked archive: data/ in the program's own folder.
+    const fs::path beside = real.parent_path();
+    lookup.tried.push_back(beside / "data");
+    if (IsDirectory(beside / "data")) {
+        lookup.source = DataSource::BesideProgram;
+        lookup.runDirectory = beside;
+        return lookup;
+    }
     // <prefix>/bin/quillane -> <prefix>/share/quillane/data
     const fs::path share = real.parent_path().parent_path() / "share" / "quillane";
     lookup.tried.push_back(share / "data");
@@ -52,17 +62,10 @@ std::string NoDataMessage(const DataLookup &lookup)
     for (size_t i = 0; i < lookup.tried.size(); ++i) {
         if (i > 0)
             places += i + 1 == lookup.tried.size() ? " and " : ", ";
-        places += lookup.tried[i].string();
+        places += Utf8Path(lookup.tried[i]);
     }
     return "cannot find the media folder; looked in " + places +
            ". Name the directory that holds data/ with -C DIR.";
-}
-
-fs::path ExecutablePath()
-{
-    std::error_code error;
-    fs::path path = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : path;
 }
 
 std::filesystem::path MediaFileAt(const std::filesystem::path &output, const std::filesystem::path &mediaFolder)

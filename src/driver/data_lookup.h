@@ -9,6 +9,7 @@
 enum class DataSource {
     Directory,        // -C DIR: run in DIR whatever it holds, as make -C would
     WorkingDirectory, // ./data
+    BesideProgram,    // data/ in the program's own folder, as the Windows archive unpacks
     Installed,        // <prefix>/share/quillane/data, beside <prefix>/bin/quillane
     None,
 };
@@ -22,17 +23,14 @@ struct DataLookup {
 };
 
 // -C DIR (explicitDirectory, relative to workingDirectory) wins outright.
-// Otherwise workingDirectory/data, then ../share/quillane/data from the
-// directory of the executable's real path (symbolic links resolved, so a
+// Otherwise workingDirectory/data, then data and ../share/quillane/data from
+// the directory of the executable's real path (symbolic links resolved, so a
 // link in ~/bin to an installed copy works). An empty executable skips that.
 DataLookup FindData(const std::filesystem::path &explicitDirectory,
                     const std::filesystem::path &workingDirectory, const std::filesystem::path &executable);
 
 // The one message for a lookup that found nothing: every place looked in.
 std::string NoDataMessage(const DataLookup &lookup);
-
-// The running program's real path (from /proc/self/exe); empty when unknown.
-std::filesystem::path ExecutablePath();
 
 // The file in the media folder (the files the presentation reads) that
 // writing `output` would overwrite: the same file once links are followed,

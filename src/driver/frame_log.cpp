@@ -1,12 +1,14 @@
 #include "driver/frame_log.h"
 
+#include "platform/host.h"
+
 #include <cinttypes>
 
 #include "demo/demo.h"
 #include "platform/clock.h"
 #include "sound/soundtrack.h"
 
-FrameLog::FrameLog(const std::string &path) : file(std::fopen(path.c_str(), "w"))
+FrameLog::FrameLog(const std::string &path) : file(OpenFile(path, "w"))
 {
     // Lines pile up in memory and reach the disk in large writes, so that the
     // log costs the frame next to nothing.

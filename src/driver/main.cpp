@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +11,13 @@
 #include "driver/data_lookup.h"
 #include "driver/frame_log.h"
 #include "driver/options.h"
+#include "platform/host.h"
 #include "platform/message.h"
 #include "presentation/fixed_step.h"
 #include "presentation/main_loop.h"
+
+// On Windows SDL's own entry point hands main the command line in UTF-8.
+#include <SDL_main.h>
 
 int main(int argc, char **argv)
 {
@@ -34,28 +36,30 @@ int main(int argc, char **argv)
     const char *driver = std::getenv("SDL_VIDEODRIVER");
     const bool offscreen =
         driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    SetMessageBoxesAllowed(!offscreenRun && !offscreen &&
-                           (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")));
+    SetMessageBoxesAllowed(!offscreenRun && !offscreen && HasDesktop());
 
     std::error_code error;
     const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
-    const DataLookup data = FindData(options.directory, workingDirectory, ExecutablePath());
+    const DataLookup data = FindData(PathFromUtf8(options.directory), workingDirectory, ExecutablePath());
     if (data.source == DataSource::None) {
         ShowMessage(NoDataMessage(data).c_str(), "quillane");
         return 1;
     }
-    if (data.source == DataSource::Installed) {
+    if (data.source == DataSource::Installed || data.source == DataSource::BesideProgram) {
         // The program opens "data/..." from where it runs, so it runs beside the
         // installed data; files it writes stay where the user asked for them.
         for (std::string *path : {&options.shotsDirectory, &options.captureFile})
             if (!path->empty())
-                *path = (workingDirectory / *path).string();
+                *path = Utf8Path(workingDirectory / PathFromUtf8(*path));
     }
     // -C DIR: files named on the command line are relative to DIR, as before.
-    if (data.source != DataSource::WorkingDirectory && chdir(data.runDirectory.c_str()) != 0) {
-        std::fprintf(stderr, "quillane: cannot change to %s: %s\n", data.runDirectory.c_str(),
-                     std::strerror(errno));
-        return 1;
+    if (data.source != DataSource::WorkingDirectory) {
+        std::filesystem::current_path(data.runDirectory, error);
+        if (error) {
+            std::fprintf(stderr, "quillane: cannot change to %s: %s\n", Utf8Path(data.runDirectory).c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     }
 
     // The media are read after the output is opened: writing over one of them
@@ -63,9 +67,9 @@ int main(int argc, char **argv)
     const std::pair<const char *, const std::string &> outputs[] = {{"--capture", options.captureFile},
                                                                     {"--frame-log", options.frameLog}};
     for (const auto &[option, output] : outputs) {
-        const std::filesystem::path media = output.empty() ? "" : MediaFileAt(output, "data");
+        const std::filesystem::path media = output.empty() ? "" : MediaFileAt(PathFromUtf8(output), "data");
         if (!media.empty()) {
-            const std::string same = media == output ? "" : " (" + media.string() + ")";
+            const std::string same = media == PathFromUtf8(output) ? "" : " (" + Utf8Path(media) + ")";
             std::fprintf(stderr, "quillane: %s: %s%s is a file the presentation reads; write to another file\n",
                          option, output.c_str(), same.c_str());
             return 2;
@@ -87,7 +91,7 @@ int main(int argc, char **argv)
             // Every frame from 0 is rendered: a late shot takes a while, so it shows how far it is.
             CaptureProgress progress(
                 ShotFrameCount(options.shotTimes, options.fpsNumerator, options.fpsDenominator), stderr,
-                isatty(STDERR_FILENO) != 0, "shots");
+                IsTerminal(stderr), "shots");
             int64_t rendered = 0;
             const int status = RunShots(options.shotsDirectory, options.shotTimes, options.fpsNumerator,
                                         options.fpsDenominator, size, [&](int64_t frames) {

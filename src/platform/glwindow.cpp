@@ -45,13 +45,24 @@ GLWindow::GLWindow(int w, int h, int bits, bool fullScreen, const char *windowTi
         SetUpPicture(size, drawable);
 }
 
-bool GLWindow::StartVideo(bool offscreen)
+namespace {
+// SDL's offscreen driver draws through EGL, which Windows lacks: there a
+// window of Windows' own driver, never shown, takes its place.
+#ifdef _WIN32
+constexpr const char *kOffscreenDriver = "windows";
+#else
+constexpr const char *kOffscreenDriver = "offscreen";
+#endif
+} // namespace
+
+bool GLWindow::StartVideo(bool drawOffscreen)
 {
+    offscreen = drawOffscreen;
     // Frame shots and captures draw where no display is, and open no window anyone sees.
     // Over the environment's SDL_VIDEODRIVER too: a user's choice of display
     // driver is for play, not for these.
     if (offscreen)
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kOffscreenDriver, SDL_HINT_OVERRIDE);
     else
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     // On Wayland SDL makes up an 800x600 mode and stretches it over the whole
@@ -147,8 +158,10 @@ bool GLWindow::CreateContext()
         ShowMessage("Unable to select HRC", kCaption);
         return false;
     }
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    if (!offscreen) {
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+    }
     return true;
 }
 

@@ -66,6 +66,7 @@ class GLWindow {
     // Set when Update took the quit, or the frame sink asked to stop.
     bool quitRequested = false;
     bool videoStarted = false;
+    bool offscreen = false; // drawn for frame shots and captures: never shown
 
   private:
     struct Drawable {
@@ -73,7 +74,7 @@ class GLWindow {
         int height;
     };
     // The steps of construction, in order; each false when it failed.
-    bool StartVideo(bool offscreen);
+    bool StartVideo(bool drawOffscreen);
     bool ChooseDisplayMode(bool fullScreen, bool desktop, int bits, Drawable &drawable);
     bool OpenWindow(bool fullScreen, bool desktop, int bits, bool alphaChannel, const Drawable &drawable);
     bool SwitchToFullScreen(bool fullScreen, bool desktop);

@@ -1,7 +1,6 @@
 #include "platform/replacing_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/host.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,27 +22,12 @@ std::string RandomSuffix()
         suffix += kLetters[pick(device)];
     return suffix;
 }
-
-// Flushes a file's contents (or a folder's entries) to the disk. Some file
-// systems cannot flush a folder; that costs nothing but the durability of
-// the name.
-bool SyncPath(const std::string &path, int flags)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
-    if (fd < 0)
-        return false;
-    const bool synced = fsync(fd) == 0 || errno == EINVAL;
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-    return synced;
-}
 } // namespace
 
 ReplacingFile::ReplacingFile(const std::string &pathAsked) : path(pathAsked), targetPath(pathAsked)
 {
     std::error_code failure;
-    const fs::file_status status = fs::status(path, failure);
+    const fs::file_status status = fs::status(PathFromUtf8(path), failure);
     if (fs::is_directory(status)) {
         Fail(EISDIR);
         return;
@@ -53,22 +37,20 @@ ReplacingFile::ReplacingFile(const std::string &pathAsked) : path(pathAsked), ta
         writePath = path;
         return;
     }
-    if (fs::is_symlink(fs::symlink_status(path, failure))) {
-        const fs::path resolved = fs::weakly_canonical(path, failure);
+    if (fs::is_symlink(fs::symlink_status(PathFromUtf8(path), failure))) {
+        const fs::path resolved = fs::weakly_canonical(PathFromUtf8(path), failure);
         if (!failure)
-            targetPath = resolved.string();
+            targetPath = Utf8Path(resolved);
     }
+    int reason = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         writePath = targetPath + ".partial-" + RandomSuffix();
-        const int fd = open(writePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            close(fd);
+        reason = CreateNewFile(writePath);
+        if (reason == 0)
             return;
-        }
-        if (errno != EEXIST)
+        if (reason != EEXIST)
             break;
     }
-    const int reason = errno;
     writePath.clear();
     Fail(reason);
 }
@@ -76,7 +58,7 @@ ReplacingFile::ReplacingFile(const std::string &pathAsked) : path(pathAsked), ta
 ReplacingFile::~ReplacingFile()
 {
     if (!direct && !committed && !writePath.empty())
-        unlink(writePath.c_str());
+        RemoveFile(writePath);
 }
 
 void ReplacingFile::Fail(int errorNumber)
@@ -93,18 +75,18 @@ bool ReplacingFile::Commit()
         committed = true;
         return true;
     }
-    if (Ok() && !SyncPath(writePath, 0))
-        Fail(errno);
-    if (Ok() && rename(writePath.c_str(), targetPath.c_str()) != 0)
-        Fail(errno);
+    if (const int reason = Ok() ? SyncFile(writePath) : 0; reason != 0)
+        Fail(reason);
+    if (const int reason = Ok() ? ReplaceFile(writePath, targetPath) : 0; reason != 0)
+        Fail(reason);
     if (!Ok()) {
         if (!direct && !writePath.empty())
-            unlink(writePath.c_str());
+            RemoveFile(writePath);
         writePath.clear();
         return false;
     }
     committed = true;
-    const fs::path folder = fs::path(targetPath).parent_path();
-    SyncPath(folder.empty() ? "." : folder.string(), O_DIRECTORY);
+    const fs::path folder = PathFromUtf8(targetPath).parent_path();
+    SyncFolder(folder.empty() ? "." : Utf8Path(folder));
     return true;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "assets/png_writer.h"
+#include "platform/host.h"
 #include "presentation/main_loop.h"
 
 int64_t PassAt(const FixedStepClock &clock, double seconds)
@@ -40,7 +41,7 @@ bool ShotSink::TakePixels(const uint8_t *pixels, int width, int height)
                         pixels + row * static_cast<size_t>(height - 1 - y), row);
         char name[32];
         std::snprintf(name, sizeof name, "%07.3f.png", clock.PassSeconds(clock.Pass()));
-        const std::string path = (std::filesystem::path(directory) / name).string();
+        const std::string path = Utf8Path(PathFromUtf8(directory) / name);
         std::string error;
         if (WritePng(path, flipped.data(), width, height, 3, &error)) {
             written.push_back(path);

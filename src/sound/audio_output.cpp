@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "sound/sdl_output.h"
+#ifndef _WIN32
 #include "sound/pipewire_output.h"
 #include "sound/pulse_output.h"
-#include "sound/sdl_output.h"
+#endif
 
 std::unique_ptr<AudioOutput> OpenAudioOutput(AudioOutput::Listener &listener, std::string &failure)
 {
@@ -20,12 +22,15 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(AudioOutput::Listener &listener, st
             reasons += reason + "; ";
         return output;
     };
+#ifndef _WIN32
+    // Linux's sound servers, through their own clients: they tell what is heard.
     if (wanted.empty() || wanted == "pulseaudio" || wanted == "pulse")
         if (auto output = tryOutput(OpenPulseOutput))
             return output;
     if (wanted.empty() || wanted == "pipewire")
         if (auto output = tryOutput(OpenPipeWireOutput))
             return output;
+#endif
     // SDL's own drivers: the one named, or the first that works.
     if (auto output = tryOutput(OpenSdlOutput))
         return output;

@@ -11,25 +11,28 @@
 #include <vector>
 
 #include "driver/data_lookup.h"
+#include "platform/host.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 // A small file system with every shape the lookup meets: working directories
-// with and without data/, an installed prefix, a prefix without data and a
-// link to the installed program.
+// with and without data/, an installed prefix, a prefix without data, a
+// link to the installed program and a program unpacked beside its data.
 class DataLookupTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
         for (const char *dir : {"work", "workdata/data", "workfile", "worklink", "elsewhere/data", "chosen",
-                                "prefix/bin", "prefix/share/quillane/data", "bare/bin", "links"})
+                                "prefix/bin", "prefix/share/quillane/data", "bare/bin", "links",
+                                "unpacked/data"})
             fs::create_directories(root / dir);
         std::ofstream(root / "workfile" / "data") << "not a folder";
         fs::create_directory_symlink(root / "elsewhere" / "data", root / "worklink" / "data");
         std::ofstream(root / "prefix" / "bin" / "quillane") << "program";
         std::ofstream(root / "bare" / "bin" / "quillane") << "program";
+        std::ofstream(root / "unpacked" / "quillane") << "program";
         fs::create_symlink(root / "prefix" / "bin" / "quillane", root / "links" / "quillane");
     }
 
@@ -103,28 +106,42 @@ TEST_F(DataLookupTest, LooksInOrderAndStopsAtTheFirstFolder)
          "prefix/bin/quillane",
          DataSource::Installed,
          installed,
-         {"workfile/data", installed + "/data"}},
+         {"workfile/data", "prefix/bin/data", installed + "/data"}},
         {"the data installed beside the executable",
          "",
          "work",
          "prefix/bin/quillane",
          DataSource::Installed,
          installed,
-         {"work/data", installed + "/data"}},
+         {"work/data", "prefix/bin/data", installed + "/data"}},
         {"a link to the program finds the data beside its real path",
          "",
          "work",
          "links/quillane",
          DataSource::Installed,
          installed,
-         {"work/data", installed + "/data"}},
+         {"work/data", "prefix/bin/data", installed + "/data"}},
+        {"a program unpacked with data/ in its own folder (the Windows archive)",
+         "",
+         "work",
+         "unpacked/quillane",
+         DataSource::BesideProgram,
+         "unpacked",
+         {"work/data", "unpacked/data"}},
+        {"./data comes before the data beside the program",
+         "",
+         "workdata",
+         "unpacked/quillane",
+         DataSource::WorkingDirectory,
+         "workdata",
+         {"workdata/data"}},
         {"nothing anywhere",
          "",
          "work",
          "bare/bin/quillane",
          DataSource::None,
          "",
-         {"work/data", "bare/share/quillane/data"}},
+         {"work/data", "bare/bin/data", "bare/share/quillane/data"}},
         {"an unknown executable leaves only the working directory",
          "",
          "work",
