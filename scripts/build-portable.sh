@@ -95,11 +95,13 @@ in_root "$root" bash "$repo/scripts/portable/build-program.sh" "$repo" "$program
   exit 1
 }
 
-# The media, the icons and the manual page, made here by the project's own generator.
+# The media, the icons and the manual page, made here by the project's own
+# generator, in a build folder the Windows release shares.
 echo "Generating the media"
-cmake -S . -B "$out/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_TESTS=OFF \
+media=$repo/build/media
+cmake -S . -B "$media" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_TESTS=OFF \
   -DQUILLANE_BENCHMARKS=OFF >/dev/null
-cmake --build "$out/host" -j 2 --target quillane_media_data quillane_packaging >/dev/null
+cmake --build "$media" -j 2 --target quillane_media_data quillane_packaging >/dev/null
 
 version=$(sed -n 's/^project(quillane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=quillane-$version-linux-x86_64
@@ -112,10 +114,10 @@ strip "$stage/bin/quillane"
 # The program finds ../share/quillane/data from its real path, so a link
 # beside the folders plays too.
 ln -s bin/quillane "$stage/quillane"
-cp -a "$out/host/data" "$stage/share/quillane/data"
+cp -a "$media/data" "$stage/share/quillane/data"
 mkdir -p "$stage/share/icons"
-cp -a "$out/host/icons/hicolor" "$stage/share/icons/"
-cp "$out/host/packaging/quillane.6.gz" "$stage/share/man/man6/"
+cp -a "$media/icons/hicolor" "$stage/share/icons/"
+cp "$media/packaging/quillane.6.gz" "$stage/share/man/man6/"
 cp packaging/quillane.desktop "$stage/share/applications/"
 cp README.md "$stage/README.md"
 cp packaging/copyright "$stage/share/doc/quillane/copyright"

@@ -56,3 +56,57 @@ fi
 for old in "$cache"/prefix-*; do
   [ "$old" = "$prefix" ] || rm -rf "$old"
 done
+
+# The program, against those libraries: a build folder of its own for each
+# set of them, as CMake keeps what it found. Everything is linked in statically
+# (libgcc, libstdc++, winpthread too): the exe needs only Windows' own DLLs.
+program=$out/program-${prefix##*-}
+for old in "$out"/program-*; do
+  [ "$old" = "$program" ] || rm -rf "$old"
+done
+mkdir -p "$program"
+# pkg-config answers from the libraries' folder alone, with their own dependencies.
+printf '#!/bin/sh\nPKG_CONFIG_LIBDIR=%s/lib/pkgconfig exec pkg-config --static "$@"\n' "$prefix" >"$program/pkg-config"
+chmod +x "$program/pkg-config"
+echo "Building quillane.exe"
+{
+  cmake -S . -B "$program" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DQUILLANE_TESTS=OFF -DQUILLANE_BENCHMARKS=OFF -DQUILLANE_MEDIA=OFF -DQUILLANE_WERROR=ON \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DPKG_CONFIG_EXECUTABLE="$program/pkg-config" \
+    -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DCMAKE_EXE_LINKER_FLAGS="-static" &&
+    cmake --build "$program" -j 2 --target quillane
+} >"$out/program.log" 2>&1 || {
+  tail -n 40 "$out/program.log" >&2
+  exit 1
+}
+
+# The media, made here by the project's own generator, in a build folder the
+# portable release shares.
+echo "Generating the media"
+media=$repo/build/media
+cmake -S . -B "$media" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_TESTS=OFF \
+  -DQUILLANE_BENCHMARKS=OFF >/dev/null
+cmake --build "$media" -j 2 --target quillane_media_data >/dev/null
+
+version=$(sed -n 's/^project(quillane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=quillane-$version-win64
+stage=$out/stage/$name
+rm -rf "$out/stage"
+mkdir -p "$stage/licences"
+x86_64-w64-mingw32-strip -o "$stage/quillane.exe" "$program/src/driver/quillane.exe"
+cp -a "$media/data" "$stage/data"
+# Windows' own line ends, for Notepad.
+sed 's/$/\r/' packaging/windows/README.txt >"$stage/README.txt"
+sed 's/$/\r/' packaging/copyright >"$stage/licences/quillane.txt"
+for source in "${sources[@]}"; do
+  package=${source%%=*}
+  sed 's/$/\r/' "${source#*=}/debian/copyright" >"$stage/licences/$package.txt"
+done
+
+archive=$out/$name.zip
+rm -f "$archive.partial"
+# Every file dated by the last commit, so the same source gives the same archive.
+stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+(cd "$out/stage" && find "$name" -exec touch -d "@$stamp" {} + && TZ=UTC zip -qrX -9 "$archive.partial" "$name")
+mv "$archive.partial" "$archive"
+echo "Written $archive: $(($(stat -c %s "$archive") / 1024)) KiB"

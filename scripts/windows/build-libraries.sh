@@ -20,7 +20,7 @@ export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 export CFLAGS="-O2" CXXFLAGS="-O2"
 jobs=2
 cmake_static=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
-  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_PREFIX_PATH="$prefix"
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_FIND_ROOT_PATH="$prefix"
   -DBUILD_SHARED_LIBS=OFF)
 
 # A fresh copy of the source tree to build in, so the cache stays pristine.
@@ -32,8 +32,9 @@ build_dir() {
 
 build_kissfft() {
   build_dir kissfft
+  # It takes GNU's install folders only on Unix; elsewhere they are named here.
   cmake -S . -B build "${cmake_static[@]}" -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON \
-    -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_PKGCONFIG=ON
+    -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_PKGCONFIG=ON -DCMAKE_INSTALL_INCLUDEDIR=include
   cmake --build build -j $jobs && cmake --install build
 }
 

@@ -119,7 +119,7 @@ bool ParseEbr(std::span<const uint8_t> bytes, std::vector<std::unique_ptr<SubMes
 EbrReadResult ReadEbrFile(const char *path, std::vector<std::unique_ptr<SubMesh>> &objects)
 {
     objects.clear();
-    std::FILE *file = OpenFile(path, "rb");
+    std::FILE *file = OpenFileUtf8(path, "rb");
     if (!file)
         return EbrReadResult::NotFound;
     std::vector<uint8_t> bytes;

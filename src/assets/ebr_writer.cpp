@@ -48,7 +48,7 @@ std::vector<uint8_t> EncodeEbr(const std::vector<EbrObject> &objects)
 bool WriteEbr(const std::string &path, const std::vector<EbrObject> &objects)
 {
     const std::vector<uint8_t> bytes = EncodeEbr(objects);
-    std::FILE *file = OpenFile(path, "wb");
+    std::FILE *file = OpenFileUtf8(path, "wb");
     if (!file)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -68,7 +68,7 @@ bool ReadJPEG(jpeg_decompress_struct *info, Image *image, int maxSide)
 
 Image *LoadJPG(const char *path, int maxSide)
 {
-    std::FILE *file = OpenFile(path, "rb");
+    std::FILE *file = OpenFileUtf8(path, "rb");
     if (!file) {
         ShowMessage("Unable to load JPG File!", path);
         return nullptr;

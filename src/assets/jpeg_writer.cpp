@@ -11,7 +11,7 @@ bool WriteJpeg(const std::string &path, const uint8_t *pixels, int width, int he
 {
     if (!pixels || width <= 0 || height <= 0 || (components != 1 && components != 3 && components != 4))
         return false;
-    std::FILE *file = OpenFile(path, "wb");
+    std::FILE *file = OpenFileUtf8(path, "wb");
     if (!file)
         return false;
     jpeg_compress_struct info{};

@@ -138,7 +138,7 @@ bool ReadPngFile(const char *path, int maxSide, PngImage &image, PngProblem *pro
 {
     image = PngImage{};
     Tell(problem, PngProblem::NotFound);
-    std::FILE *file = OpenFile(path, "rb");
+    std::FILE *file = OpenFileUtf8(path, "rb");
     if (!file)
         return false;
     std::vector<uint8_t> bytes;

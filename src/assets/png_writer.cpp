@@ -76,7 +76,7 @@ bool WritePng(const std::string &path, const uint8_t *pixels, int width, int hei
     ReplacingFile target(path);
     if (!target.Ok())
         return fail(target.Error());
-    PngFile out{OpenFile(target.WritePath(), "wb")};
+    PngFile out{OpenFileUtf8(target.WritePath(), "wb")};
     if (!out.file) {
         target.Fail(errno);
         return fail(target.Error());

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "sound/soundtrack.h"
 
-FrameLog::FrameLog(const std::string &path) : file(OpenFile(path, "w"))
+FrameLog::FrameLog(const std::string &path) : file(OpenFileUtf8(path, "w"))
 {
     // Lines pile up in memory and reach the disk in large writes, so that the
     // log costs the frame next to nothing.

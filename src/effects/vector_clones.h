@@ -11,7 +11,10 @@
 // instead: QUILLANE_TARGET_WIDE and QUILLANE_TARGET_AVX2 mark the wider
 // versions (QUILLANE_VECTOR_WIDTHS is defined where they exist), and the
 // caller picks one with QuillaneHasWideVectors and QuillaneHasAvx2.
-#if defined(__x86_64__) && defined(__has_attribute)
+// Not on Windows: there GCC keeps the stack 16-byte aligned, spills 32- and
+// 64-byte vectors with aligned moves all the same (GCC bug 54412), and has no
+// ifunc to choose a clone; only the four-lane versions are built.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(_WIN32)
 #if __has_attribute(target_clones) && (defined(__clang__) || __GNUC__ < 11)
 // clang 14 takes no arch= level in target_clones, and GCC 10 (which builds
 // the portable release) has no dispatcher for one.

@@ -21,7 +21,7 @@ inline std::string Utf8Path(const std::filesystem::path &path)
 }
 
 // fopen for a UTF-8 path.
-std::FILE *OpenFile(const std::string &path, const char *mode);
+std::FILE *OpenFileUtf8(const std::string &path, const char *mode);
 
 // The running program's real path; empty when unknown.
 std::filesystem::path ExecutablePath();
@@ -42,7 +42,7 @@ int SyncFile(const std::string &path);
 void SyncFolder(const std::string &path);
 
 // Puts `from` in the place of `to` in one step, replacing what is there: 0, or an errno value.
-int ReplaceFile(const std::string &from, const std::string &to);
+int MoveOverFile(const std::string &from, const std::string &to);
 
 // Removes a file; quiet when it is not there.
 void RemoveFile(const std::string &path);

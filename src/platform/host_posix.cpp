@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-std::FILE *OpenFile(const std::string &path, const char *mode)
+std::FILE *OpenFileUtf8(const std::string &path, const char *mode)
 {
     return std::fopen(path.c_str(), mode);
 }
@@ -61,7 +61,7 @@ void SyncFolder(const std::string &path)
     SyncPath(path, O_DIRECTORY);
 }
 
-int ReplaceFile(const std::string &from, const std::string &to)
+int MoveOverFile(const std::string &from, const std::string &to)
 {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }

@@ -37,7 +37,7 @@ int ErrnoFrom(DWORD error)
 }
 } // namespace
 
-std::FILE *OpenFile(const std::string &path, const char *mode)
+std::FILE *OpenFileUtf8(const std::string &path, const char *mode)
 {
     const std::string modeText = mode;
     return _wfopen(Wide(path).c_str(), std::wstring(modeText.begin(), modeText.end()).c_str());
@@ -96,7 +96,7 @@ void SyncFolder(const std::string &)
     // Windows makes a rename durable with the move itself (MOVEFILE_WRITE_THROUGH).
 }
 
-int ReplaceFile(const std::string &from, const std::string &to)
+int MoveOverFile(const std::string &from, const std::string &to)
 {
     return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0

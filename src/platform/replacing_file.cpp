@@ -77,7 +77,7 @@ bool ReplacingFile::Commit()
     }
     if (const int reason = Ok() ? SyncFile(writePath) : 0; reason != 0)
         Fail(reason);
-    if (const int reason = Ok() ? ReplaceFile(writePath, targetPath) : 0; reason != 0)
+    if (const int reason = Ok() ? MoveOverFile(writePath, targetPath) : 0; reason != 0)
         Fail(reason);
     if (!Ok()) {
         if (!direct && !writePath.empty())

@@ -68,7 +68,7 @@ int RunShots(const std::string &directory, const std::vector<double> &seconds, i
              int64_t fpsDenominator, const WindowSize &size, const std::function<void(int64_t)> &onFrame)
 {
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    std::filesystem::create_directories(PathFromUtf8(directory), error);
     if (error) {
         std::fprintf(stderr, "quillane: cannot create %s: %s\n", directory.c_str(), error.message().c_str());
         return 1;

@@ -5,7 +5,8 @@
 #
 #   [RIG_SOUND_SERVER=pulseaudio|pipewire] [RIG_SDL_AUDIO=pulseaudio|pipewire]
 #   [RIG_PLAYER_ENV="NAME=VALUE ..."] [RIG_PLAYER_ROOT=DIR RIG_PLAYER=PROGRAM]
-#   live_rig.sh BUILD_DIR sound|sync|ways-out|wayland [SECONDS]
+#   [RIG_WINE_EXE=quillane.exe [RIG_WINE_PREFIX=DIR]]
+#   live_rig.sh BUILD_DIR sound|sync|ways-out|wayland|windows [SECONDS]
 #
 #   sound     the whole presentation full screen (800x600 switched from a
 #             1024x768 desktop); every 10 ms of the soundtrack heard, at one
@@ -18,6 +19,10 @@
 #   wayland   on Weston's 1024x600 output, natively and through Xwayland:
 #             full screen at 4:3 between black bars with the output's mode
 #             kept, Escape, closing the window; the frame rate in a window
+#   windows   quillane.exe under Wine: no data gives one message box and
+#             status 1; full screen switches to 800x600 and back, left by
+#             Escape and by closing; a minute (or SECONDS) in a window is heard
+#             at one constant offset and Escape ends it with status 0
 #
 # SECONDS shortens the plays of sound and sync (then judged on what played).
 # RIG_SOUND_SERVER picks the sound server (PulseAudio by default, or PipeWire
@@ -29,6 +34,10 @@
 # inside that root, as the portable release is unpacked there) runs inside the
 # Debian root DIR, which sees this machine's /tmp (the X and sound servers'
 # sockets, the rig's folders) and the build; it needs root.
+# RIG_WINE_EXE plays the Windows program under Wine (64-bit) instead, in the
+# Wine prefix RIG_WINE_PREFIX (made when missing; the default is a fresh one
+# in the rig's folder). Windows has no signals: a timed play is ended by
+# Escape, and the ways out by signals are left out.
 # Everything started here is stopped here, by process id.
 set -euo pipefail
 
@@ -58,6 +67,11 @@ if [ -n "${RIG_PLAYER_ROOT:-}" ]; then
   play_command=(bash "$(dirname "$0")/../../scripts/lib/in-root.sh" "$RIG_PLAYER_ROOT" --bind /tmp:/tmp
     --bind "$build:$build" -- "$RIG_PLAYER")
 fi
+wine=""
+if [ -n "${RIG_WINE_EXE:-}" ]; then
+  wine=/usr/lib/wine/wine64
+  play_command=("$wine" "$RIG_WINE_EXE")
+fi
 probe=$build/tests/live/live_probe
 work=$(mktemp -d /tmp/quillane-live.XXXXXX)
 pids=()
@@ -73,6 +87,8 @@ cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     stop "${pids[i]}"
   done
+  # Wine's server and its programs outlive the player by a few seconds.
+  if [ -n "$wine" ]; then wineserver -k 2>/dev/null || true; fi
   if [ "$status" -eq 0 ] && [ -z "${QUILLANE_LIVE_KEEP:-}" ]; then rm -rf "$work"; else echo "rig: files kept in $work"; fi
   exit "$status"
 }
@@ -114,6 +130,25 @@ export SDL_AUDIODRIVER=$sdl_audio
 unset PULSE_SERVER PULSE_SINK PULSE_SOURCE PULSE_COOKIE PULSE_CLIENTCONFIG PULSE_RUNTIME_PATH PULSE_STATE_PATH \
   PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR PIPEWIRE_CONFIG_DIR PIPEWIRE_CONFIG_NAME PIPEWIRE_CONFIG_PREFIX \
   PIPEWIRE_NODE PIPEWIRE_PROPS WIREPLUMBER_CONFIG_DIR WIREPLUMBER_DATA_DIR DBUS_SESSION_BUS_ADDRESS
+
+if [ -n "$wine" ]; then
+  export WINEPREFIX=${RIG_WINE_PREFIX:-$work/wine-prefix} WINEDEBUG=${WINEDEBUG:--all}
+  # No .NET or HTML engine to offer to install.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine gives a Windows program the raw monotonic clock for its performance
+  # counter: the recorder's stamps are read from the same.
+  export LIVE_PROBE_CLOCK=raw
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "Wine could not make its prefix (see $work/wineboot.log)"
+  fi
+  wineserver -w
+fi
+
+# Ends Wine's server (it keeps the display and sound server it first met for
+# a few seconds after the player), so the next play meets the servers started since.
+wine_done() {
+  if [ -n "$wine" ]; then wineserver -w; fi
+}
 
 start_sound_server() {
   case $sound_server in
@@ -425,7 +460,11 @@ play_while_recording() {
   pids+=("$watcher")
   if [ -n "$seconds" ]; then
     sleep "$seconds"
-    kill -TERM "$player"
+    if [ -n "$wine" ]; then
+      press_key "$(find_window "velmora - quillane")" Escape || fail "no window to end the play by Escape"
+    else
+      kill -TERM "$player"
+    fi
   fi
   wait_end "$player" 300
   local status=$ended
@@ -437,6 +476,7 @@ play_while_recording() {
   forget "$player"
   forget "$recorder"
   forget "$watcher"
+  wine_done
   [ "$status" = 0 ] || fail "quillane ended with status $status: $(cat "$work/$name.out")"
   judge_streams "$work/$name.streams"
 }
@@ -492,6 +532,7 @@ leave_by() {
     sigterm) kill -TERM "$player" ;;
   esac
   wait_end "$player" 30
+  wine_done
   [ "$ended" = 0 ] || fail "$way: quillane ended with status $ended: $(cat "$work/$way.out")"
   [ "$(current_mode)" = 1024x768 ] || fail "$way: the desktop was left at $(current_mode)"
   note "$way: status 0, the desktop back at 1024x768"
@@ -526,7 +567,9 @@ scenario_ways_out() {
   start_xorg
   local dir
   dir=$(media_dir ways)
-  for way in escape close sigint sigterm; do
+  local ways=(escape close sigint sigterm)
+  [ -z "$wine" ] || ways=(escape close)
+  for way in "${ways[@]}"; do
     leave_by "$way" "$dir"
   done
 
@@ -764,8 +807,43 @@ scenario_wayland() {
   windowed_frames native
 }
 
+# quillane.exe under Wine, as a Windows desktop meets it.
+scenario_windows() {
+  [ -n "$wine" ] || fail "the windows scenario plays quillane.exe: set RIG_WINE_EXE"
+  start_sound_server
+  start_xorg
+
+  # No data beside the program nor where it runs: one message, status 1.
+  mkdir -p "$work/alone" "$work/nowhere"
+  cp "$RIG_WINE_EXE" "$work/alone/quillane.exe"
+  (cd "$work/nowhere" && exec "$wine" "$work/alone/quillane.exe") >"$work/nodata.out" 2>&1 &
+  local player=$!
+  local box
+  box=$(find_window "quillane") || fail "no data: no message box: $(cat "$work/nodata.out")"
+  press_key "$box" Return || fail "no data: the box went before Return"
+  wait_end "$player" 30
+  wine_done
+  [ "$ended" = 1 ] || fail "no data: quillane ended with status $ended: $(cat "$work/nodata.out")"
+  if xwininfo -root -tree | grep -qF '"quillane": '; then fail "no data: a second box"; fi
+  note "no data: one message box, then status 1"
+
+  local dir
+  dir=$(media_dir windows)
+  leave_by escape "$dir"
+  leave_by close "$dir"
+
+  # A minute in a window, heard, ended by Escape.
+  [ -n "$seconds" ] || seconds=60
+  parec -d live_rig.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw "$work/windowed.raw" &
+  pids+=("$!")
+  play_while_recording windowed $! -C "$dir" --windowed --frame-log "$work/windowed-frames.log"
+  note "windowed: $(grep -c '^[0-9]' "$work/windowed-frames.log") frames, $(frame_rate "$work/windowed-frames.log") a second after the first fifth"
+  "$probe" check-sound "$build/data/morvane.mp3" "$work/windowed.raw"
+}
+
 case "$scenario" in
   sound) scenario_sound ;;
+  windows) scenario_windows ;;
   sync) scenario_sync ;;
   ways-out) scenario_ways_out ;;
   wayland) scenario_wayland ;;

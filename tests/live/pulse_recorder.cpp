@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -16,10 +17,20 @@ void RequestStop(int)
     stopRequested = 1;
 }
 
+// The clock the player's frame log reads: CLOCK_MONOTONIC, or, with
+// LIVE_PROBE_CLOCK=raw, CLOCK_MONOTONIC_RAW, which Wine gives a Windows
+// program as its performance counter (they part by NTP's corrections).
+clockid_t StampClock()
+{
+    const char *name = std::getenv("LIVE_PROBE_CLOCK");
+    return name && std::string(name) == "raw" ? CLOCK_MONOTONIC_RAW : CLOCK_MONOTONIC;
+}
+
 int64_t MonotonicNs()
 {
+    static const clockid_t clock = StampClock();
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
 

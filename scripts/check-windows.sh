@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Checks the Windows release as a Windows desktop meets it, under Wine
+# (64-bit) on this machine's own X and sound servers. The archive is unpacked
+# afresh into a folder whose path has non-ASCII characters, and there
+#   - quillane.exe renders the golden instants as the references show them
+#     (the golden-frame test's own measure and tolerance);
+#   - a 3 s capture plays: H.264 and AAC, 180 frames, decoding cleanly;
+#   - on the live rig (scenario windows): no data gives one message box and
+#     status 1; full screen switches to 800x600 and back; a play in a window
+#     is heard at one constant offset and Escape ends it with status 0;
+#   - with "sync", the live rig's timing play, in a window, under Wine.
+# HOST_BUILD is a release build with the tests (build/release), whose golden
+# test and rig probe judge.
+#
+# usage: scripts/check-windows.sh [HOST_BUILD [SECONDS [sync]]]   (build/release 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+host_build=$(realpath "${1:-build/release}")
+seconds=${2:-60}
+with_sync=${3:-}
+
+version=$(sed -n 's/^project(quillane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=quillane-$version-win64
+archive=$repo/build/windows/$name.zip
+[ -f "$archive" ] || { echo "no $archive: run scripts/build-windows.sh first" >&2; exit 1; }
+cmake --build "$host_build" -j 2 --target golden_frames_tests live_probe >/dev/null
+
+fail() { echo "windows: FAIL: $*" >&2; exit 1; }
+note() { echo "windows: $*"; }
+
+folder=$(mktemp -d /tmp/quillane-windows.XXXXXX)
+xvfb=""
+finish() {
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  rm -rf "$folder"
+}
+trap finish EXIT
+unpacked="$folder/Démo ünd Ωmega"
+mkdir -p "$unpacked"
+unzip -q "$archive" -d "$unpacked"
+exe=$unpacked/$name/quillane.exe
+
+# One Wine prefix for every check, made once and kept beside the build.
+export WINEPREFIX=$repo/build/windows/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  started=$SECONDS
+  "$wine" wineboot -i >/dev/null 2>&1 || fail "Wine could not make its prefix in $WINEPREFIX"
+  wineserver -w
+  note "Wine's prefix made in $((SECONDS - started)) s"
+fi
+
+answer=$("$wine" "$exe" --version | tr -d '\r') || fail "--version failed: $answer"
+[[ $answer == *"$version"* ]] || fail "--version says '$answer'"
+note "--version: $answer"
+
+# Frame shots and captures draw in a window never shown, on an X server.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$folder/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$folder/display")
+
+started=$SECONDS
+TMPDIR=/tmp QUILLANE_GOLDEN_PROGRAM="$wine '$exe'" "$host_build/tests/golden/golden_frames_tests" \
+  --gtest_brief=1 || fail "the frames differ from the golden references"
+note "the golden instants match their references ($((SECONDS - started)) s)"
+
+video="$folder/vidéo"
+mkdir -p "$video"
+started=$SECONDS
+"$wine" "$exe" --capture "$video/three.mp4" --duration 3 >/dev/null 2>"$folder/capture.err" ||
+  fail "the capture failed: $(cat "$folder/capture.err")"
+streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$video/three.mp4" | sort | paste -sd' ')
+[ "$streams" = "aac h264" ] || fail "the capture holds '$streams', not H.264 and AAC"
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$video/three.mp4")
+[ "$frames" = 180 ] || fail "the capture decodes to $frames frames, not 3 s at 60"
+errors=$(ffmpeg -v error -i "$video/three.mp4" -f null - 2>&1)
+[ -z "$errors" ] || fail "the capture does not decode cleanly: $errors"
+note "a 3 s capture into a non-ASCII path plays: H.264 and AAC, $frames frames ($((SECONDS - started)) s)"
+kill "$xvfb" 2>/dev/null || true
+xvfb=""
+wineserver -w
+
+RIG_WINE_EXE=$exe RIG_WINE_PREFIX=$WINEPREFIX bash tests/live/live_rig.sh "$host_build" windows "$seconds" ||
+  fail "the live play under Wine failed"
+if [ "$with_sync" = sync ]; then
+  RIG_WINE_EXE=$exe RIG_WINE_PREFIX=$WINEPREFIX bash tests/live/live_rig.sh "$host_build" sync "$seconds" ||
+    fail "the timing play under Wine failed"
+fi
+note "passed"
