@@ -55,6 +55,9 @@ fi
 answer=$("$wine" "$exe" --version | tr -d '\r') || fail "--version failed: $answer"
 [[ $answer == *"$version"* ]] || fail "--version says '$answer'"
 note "--version: $answer"
+# Wine's server keeps the display its first program met (none here) for a few
+# seconds after the last one: the next ones must meet the X server below.
+wineserver -w
 
 # Frame shots and captures draw in a window never shown, on an X server.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" >/dev/null 2>&1 &

@@ -21,6 +21,7 @@
 
 int main(int argc, char **argv)
 {
+    UseUtf8Console();
     Options options;
     switch (ParseOptions(argc, argv, options)) {
     case ParseResult::ExitSuccess:

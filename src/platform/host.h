@@ -20,6 +20,10 @@ inline std::string Utf8Path(const std::filesystem::path &path)
     return std::string(text.begin(), text.end());
 }
 
+// Makes the console show the program's UTF-8 text as such (Windows' console
+// takes a code page of its own otherwise); nothing where terminals speak UTF-8.
+void UseUtf8Console();
+
 // fopen for a UTF-8 path.
 std::FILE *OpenFileUtf8(const std::string &path, const char *mode);
 

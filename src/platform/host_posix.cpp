@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+void UseUtf8Console() {}
+
 std::FILE *OpenFileUtf8(const std::string &path, const char *mode)
 {
     return std::fopen(path.c_str(), mode);

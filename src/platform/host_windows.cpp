@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 std::wstring Wide(const std::string &text)
@@ -36,6 +37,24 @@ int ErrnoFrom(DWORD error)
     }
 }
 } // namespace
+
+namespace {
+// The console's code page before the program's, given back when it ends: the
+// console is the user's, and outlives the program.
+UINT consoleCodePage = 0;
+
+void RestoreConsoleCodePage()
+{
+    SetConsoleOutputCP(consoleCodePage);
+}
+} // namespace
+
+void UseUtf8Console()
+{
+    consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage != 0 && consoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(RestoreConsoleCodePage);
+}
 
 std::FILE *OpenFileUtf8(const std::string &path, const char *mode)
 {

@@ -132,6 +132,9 @@ unset PULSE_SERVER PULSE_SINK PULSE_SOURCE PULSE_COOKIE PULSE_CLIENTCONFIG PULSE
   PIPEWIRE_NODE PIPEWIRE_PROPS WIREPLUMBER_CONFIG_DIR WIREPLUMBER_DATA_DIR DBUS_SESSION_BUS_ADDRESS
 
 if [ -n "$wine" ]; then
+  # SDL for Windows picks Windows' own sound driver (WASAPI), which Wine plays
+  # through the sound server: as a user's Windows does, nothing is named.
+  unset SDL_AUDIODRIVER
   export WINEPREFIX=${RIG_WINE_PREFIX:-$work/wine-prefix} WINEDEBUG=${WINEDEBUG:--all}
   # No .NET or HTML engine to offer to install.
   export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -158,7 +161,7 @@ start_sound_server() {
   local name version
   name=$(pactl info | sed -n 's/^Server Name: //p')
   version=$(pactl info | sed -n 's/^Server Version: //p')
-  note "sound server $sound_server ($(server_versions); answering as $name $version), SDL audio driver $SDL_AUDIODRIVER"
+  note "sound server $sound_server ($(server_versions); answering as $name $version), SDL audio driver ${SDL_AUDIODRIVER:-as SDL chooses}"
 }
 
 server_versions() {
