@@ -82,6 +82,24 @@ frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream
 errors=$(ffmpeg -v error -i "$video/three.mp4" -f null - 2>&1)
 [ -z "$errors" ] || fail "the capture does not decode cleanly: $errors"
 note "a 3 s capture into a non-ASCII path plays: H.264 and AAC, $frames frames ($((SECONDS - started)) s)"
+
+# Ctrl+C: Wine hands SIGINT to a console program as Ctrl+C. (A background
+# job starts with SIGINT ignored; a console's Ctrl+C meets it at its default.)
+env --default-signal=INT "$wine" "$exe" --capture "$video/stopped.mkv" --duration 60 >/dev/null 2>"$folder/stopped.err" &
+player=$!
+for _ in $(seq 600); do
+  grep -q 'capture [1-9][0-9]*%' "$folder/stopped.err" && break
+  sleep 0.1
+done
+kill -INT "$player"
+status=0
+wait "$player" || status=$?
+[ "$status" = 130 ] || fail "Ctrl+C during a capture: status $status: $(cat "$folder/stopped.err")"
+grep -q "interrupted by Ctrl+C" "$folder/stopped.err" || fail "Ctrl+C during a capture: $(cat "$folder/stopped.err")"
+errors=$(ffmpeg -v error -i "$video/stopped.mkv" -f null - 2>&1)
+[ -z "$errors" ] || fail "the capture stopped by Ctrl+C does not decode cleanly: $errors"
+duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video/stopped.mkv")
+note "Ctrl+C during a capture: status 130, a video of $duration s that plays"
 kill "$xvfb" 2>/dev/null || true
 xvfb=""
 wineserver -w

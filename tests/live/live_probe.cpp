@@ -37,7 +37,7 @@ int Usage()
                          "  live_probe burst-track OUT.mp3\n"
                          "  live_probe record DEVICE OUT.raw STAMPS.txt MAX_SECONDS\n"
                          "  live_probe play FILE.mp3 SECONDS\n"
-                         "  live_probe check-sound REFERENCE.mp3 RECORDING.raw [--whole]\n"
+                         "  live_probe check-sound REFERENCE.mp3 RECORDING.raw [--whole] [--edges SECONDS]\n"
                          "  live_probe check-sync RECORDING.raw STAMPS.txt FRAME_LOG [--whole]\n"
                          "  live_probe close-window TITLE\n"
                          "  live_probe check-bars [GRAB.ppm]\n");
@@ -66,7 +66,10 @@ int Play(const std::string &path, double seconds)
     return 0;
 }
 
-int CheckSound(const std::string &referencePath, const std::string &recordingPath, bool whole)
+// edgeSeconds > 0: dropouts that begin within that long of the first sound or
+// of the last are listed apart and not judged (the start and the closing of
+// a sound path that gives its thread no priority, as Wine's).
+int CheckSound(const std::string &referencePath, const std::string &recordingPath, bool whole, double edgeSeconds)
 {
     std::vector<int16_t> reference;
     if (!DecodeMp3File(referencePath.c_str(), reference)) {
@@ -99,7 +102,18 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
     std::vector<int16_t> played(reference.begin(),
                                 reference.begin() + 2 * std::max<int64_t>(checkedFrames, 0));
 
-    const std::vector<Dropout> dropouts = FindDropouts(played, recording, alignment.offset);
+    std::vector<Dropout> dropouts = FindDropouts(played, recording, alignment.offset);
+    const int64_t edgeFrames = static_cast<int64_t>(edgeSeconds * kLiveRate);
+    const auto atEdge = [&](const Dropout &d) {
+        const int64_t at = d.recordingFrame - alignment.offset;
+        return at < edgeFrames || at + d.frames > heardFrames - edgeFrames;
+    };
+    for (const Dropout &d : dropouts)
+        if (edgeFrames > 0 && atEdge(d))
+            std::printf("sound: not judged, within %.1f s of the sound's start or end: %.2f s:%.0f ms\n",
+                        edgeSeconds, Ms(d.recordingFrame - alignment.offset) / 1000.0, Ms(d.frames));
+    if (edgeFrames > 0)
+        std::erase_if(dropouts, atEdge);
     int64_t lostFrames = 0;
     for (const Dropout &d : dropouts)
         lostFrames += d.frames;
@@ -331,7 +345,11 @@ int main(int argc, char **argv)
     if (command == "play" && args.size() == 3)
         return Play(args[1], std::atof(args[2].c_str()));
     if (command == "check-sound" && args.size() >= 3)
-        return CheckSound(args[1], args[2], whole);
+    {
+        const auto edges = std::find(args.begin(), args.end(), "--edges");
+        const bool edgesGiven = edges != args.end() && edges + 1 != args.end();
+        return CheckSound(args[1], args[2], whole, edgesGiven ? std::atof(edges[1].c_str()) : 0.0);
+    }
     if (command == "check-sync" && args.size() >= 4)
         return CheckSync(args[1], args[2], args[3], whole);
     if (command == "close-window" && args.size() == 2)

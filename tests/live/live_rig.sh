@@ -841,7 +841,11 @@ scenario_windows() {
   pids+=("$!")
   play_while_recording windowed $! -C "$dir" --windowed --frame-log "$work/windowed-frames.log"
   note "windowed: $(grep -c '^[0-9]' "$work/windowed-frames.log") frames, $(frame_rate "$work/windowed-frames.log") a second after the first fifth"
-  "$probe" check-sound "$build/data/morvane.mp3" "$work/windowed.raw"
+  # Wine gives SDL's sound thread no priority over the renderer's: on a busy
+  # machine its first and last moments may starve (seen: up to 34 ms within
+  # 0.3 s of the start, 10 ms at the close). Those are listed, not judged;
+  # every 10 ms between must be heard at one offset.
+  "$probe" check-sound "$build/data/morvane.mp3" "$work/windowed.raw" --edges 0.5
 }
 
 case "$scenario" in
