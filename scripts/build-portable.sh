@@ -49,38 +49,30 @@ for package in libpipewire-0.3-dev libspa-0.2-dev libcli11-dev; do
   headers+=("$(fetch_binary_package "$cache/apt" "$package" bookworm "$cache/deb")")
 done
 
-# The libraries' folder is named by what goes into it: the sources, the
-# headers, the recipes and the root's own packages.
-key=$(
-  printf '%s\n' "${sources[@]}" "${headers[@]}"
-  cat scripts/portable/build-libraries.sh "$root/.debian-release"
-  as_root chroot "$root" dpkg-query -W -f='${Package} ${Version}\n'
-)
-prefix=$cache/prefix-$(sha256sum <<<"$key" | cut -c1-16)
-if [ ! -f "$prefix/.complete" ]; then
-  echo "Building the libraries in $prefix"
-  rm -rf "$prefix"
-  mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
+# The libraries: the headers fetched above, then the recipes in the root.
+# (Run where a failure does not end the script: each step says so itself.)
+build_libraries() {
+  local prefix=$1 tree pc
+  mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" || return
   for tree in "${headers[@]}"; do
-    cp -a "$tree"/usr/include/. "$prefix/include/"
+    cp -a "$tree"/usr/include/. "$prefix/include/" || return
     for pc in "$tree"/usr/lib/x86_64-linux-gnu/pkgconfig/*.pc; do
       [ -f "$pc" ] || continue
-      sed "s|^prefix=.*|prefix=$prefix|; s|^libdir=.*|libdir=$prefix/lib|" "$pc" >"$prefix/lib/pkgconfig/$(basename "$pc")"
+      sed "s|^prefix=.*|prefix=$prefix|; s|^libdir=.*|libdir=$prefix/lib|" "$pc" \
+        >"$prefix/lib/pkgconfig/$(basename "$pc")" || return
     done
   done
-  in_root "$root" bash "$repo/scripts/portable/build-libraries.sh" "$prefix" "$cache/work" "${sources[@]}" \
-    >"$out/libraries.log" 2>&1 || {
-    tail -n 40 "$out/libraries.log" >&2
-    echo "building the libraries failed; the whole log is $out/libraries.log" >&2
-    exit 1
-  }
+  in_root "$root" bash "$repo/scripts/lib/build-libraries.sh" linux "$prefix" "$cache/work" "${sources[@]}" || return
   rm -rf "$cache/work"
-  touch "$prefix/.complete"
-fi
-# Libraries built from other sources or recipes are of no more use.
-for old in "$cache"/prefix-*; do
-  [ "$old" = "$prefix" ] || rm -rf "$old"
-done
+}
+# Their folder is named by what goes into it: the sources, the headers, the
+# recipes and the root's own packages.
+key=$(
+  printf '%s\n' "${sources[@]}" "${headers[@]}"
+  cat scripts/lib/build-libraries.sh "$root/.debian-release"
+  as_root chroot "$root" dpkg-query -W -f='${Package} ${Version}\n'
+)
+prefix=$(libraries_once "$cache" "$key" "$out/libraries.log" build_libraries)
 
 # The program, in the root, against those libraries: a build folder of its
 # own for each set of them, as CMake keeps what it found.

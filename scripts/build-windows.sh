@@ -30,32 +30,22 @@ done
 # CLI11, headers only.
 cli11=$(fetch_binary_package "$cache/apt" libcli11-dev bookworm "$cache/deb")
 
-# The libraries' folder is named by what goes into it: the sources, the
-# recipes, the toolchain file and the cross compiler.
+# The libraries: CLI11's headers, then the recipes.
+# (Run where a failure does not end the script: each step says so itself.)
+build_libraries() {
+  local prefix=$1
+  mkdir -p "$prefix/include" && cp -a "$cli11"/usr/include/. "$prefix/include/" || return
+  bash scripts/lib/build-libraries.sh windows "$prefix" "$cache/work" "${sources[@]}" || return
+  rm -rf "$cache/work"
+}
+# Their folder is named by what goes into it: the sources, the recipes, the
+# toolchain file and the cross compiler.
 key=$(
   printf '%s\n' "${sources[@]}" "$cli11"
-  cat scripts/windows/build-libraries.sh "$toolchain"
+  cat scripts/lib/build-libraries.sh "$toolchain"
   dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm
 )
-prefix=$cache/prefix-$(sha256sum <<<"$key" | cut -c1-16)
-if [ ! -f "$prefix/.complete" ]; then
-  echo "Building the libraries in $prefix"
-  rm -rf "$prefix"
-  mkdir -p "$prefix/include"
-  cp -a "$cli11"/usr/include/. "$prefix/include/"
-  bash scripts/windows/build-libraries.sh "$toolchain" "$prefix" "$cache/work" "${sources[@]}" \
-    >"$out/libraries.log" 2>&1 || {
-    tail -n 40 "$out/libraries.log" >&2
-    echo "building the libraries failed; the whole log is $out/libraries.log" >&2
-    exit 1
-  }
-  rm -rf "$cache/work"
-  touch "$prefix/.complete"
-fi
-# Libraries built from other sources or recipes are of no more use.
-for old in "$cache"/prefix-*; do
-  [ "$old" = "$prefix" ] || rm -rf "$old"
-done
+prefix=$(libraries_once "$cache" "$key" "$out/libraries.log" build_libraries)
 
 # The program, against those libraries: a build folder of its own for each
 # set of them, as CMake keeps what it found. Everything is linked in statically

@@ -17,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 . scripts/lib/source-packages.sh
+. scripts/lib/capture-check.sh
 
 host_build=$(realpath "${1:-build/release}")
 shift || true
@@ -74,14 +75,10 @@ for release in "${releases[@]}"; do
   video=$(mktemp -d /tmp/quillane-portable-capture.XXXXXX)
   SDL_VIDEODRIVER=offscreen "${run[@]}" "$inside" --capture "$video/three.mp4" --duration 3 2>/dev/null ||
     fail "$release: the capture failed"
-  streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$video/three.mp4" | sort | paste -sd' ')
-  [ "$streams" = "aac h264" ] || fail "$release: the capture holds '$streams', not H.264 and AAC"
-  frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$video/three.mp4")
-  [ "$frames" = 180 ] || fail "$release: the capture decodes to $frames frames, not 3 s at 60"
-  errors=$(ffmpeg -v error -i "$video/three.mp4" -f null - 2>&1)
-  [ -z "$errors" ] || fail "$release: the capture does not decode cleanly: $errors"
+  problem=$(capture_problem "$video/three.mp4" 180)
+  [ -z "$problem" ] || fail "$release: $problem"
   rm -rf "$video"
-  note "$release: a 3 s capture plays: H.264 and AAC, $frames frames"
+  note "$release: a 3 s capture plays: H.264 and AAC, 180 frames"
 
   RIG_PLAYER_ROOT=$root RIG_PLAYER=$inside bash tests/live/live_rig.sh "$host_build" sound 20 ||
     fail "$release: the live play was not heard whole"

@@ -16,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
+. scripts/lib/capture-check.sh
 host_build=$(realpath "${1:-build/release}")
 seconds=${2:-60}
 with_sync=${3:-}
@@ -75,13 +76,18 @@ mkdir -p "$video"
 started=$SECONDS
 "$wine" "$exe" --capture "$video/three.mp4" --duration 3 >/dev/null 2>"$folder/capture.err" ||
   fail "the capture failed: $(cat "$folder/capture.err")"
-streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$video/three.mp4" | sort | paste -sd' ')
-[ "$streams" = "aac h264" ] || fail "the capture holds '$streams', not H.264 and AAC"
-frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$video/three.mp4")
-[ "$frames" = 180 ] || fail "the capture decodes to $frames frames, not 3 s at 60"
-errors=$(ffmpeg -v error -i "$video/three.mp4" -f null - 2>&1)
-[ -z "$errors" ] || fail "the capture does not decode cleanly: $errors"
-note "a 3 s capture into a non-ASCII path plays: H.264 and AAC, $frames frames ($((SECONDS - started)) s)"
+problem=$(capture_problem "$video/three.mp4" 180)
+[ -z "$problem" ] || fail "$problem"
+note "a 3 s capture into a non-ASCII path plays: H.264 and AAC, 180 frames ($((SECONDS - started)) s)"
+# Windows will not rename a file over another: the finished video must still
+# take the old one's place.
+"$wine" "$exe" --capture "$video/three.mp4" --duration 1 >/dev/null 2>"$folder/capture.err" ||
+  fail "a capture over an existing file failed: $(cat "$folder/capture.err")"
+problem=$(capture_problem "$video/three.mp4" 60)
+[ -z "$problem" ] || fail "a capture over an existing file: $problem"
+leftovers=$(find "$video" -name '*.partial-*')
+[ -z "$leftovers" ] || fail "a capture left $leftovers"
+note "a 1 s capture replaced it: 60 frames, nothing left beside it"
 
 # Ctrl+C: Wine hands SIGINT to a console program as Ctrl+C. (A background
 # job starts with SIGINT ignored; a console's Ctrl+C meets it at its default.)
@@ -96,8 +102,8 @@ status=0
 wait "$player" || status=$?
 [ "$status" = 130 ] || fail "Ctrl+C during a capture: status $status: $(cat "$folder/stopped.err")"
 grep -q "interrupted by Ctrl+C" "$folder/stopped.err" || fail "Ctrl+C during a capture: $(cat "$folder/stopped.err")"
-errors=$(ffmpeg -v error -i "$video/stopped.mkv" -f null - 2>&1)
-[ -z "$errors" ] || fail "the capture stopped by Ctrl+C does not decode cleanly: $errors"
+problem=$(capture_problem "$video/stopped.mkv")
+[ -z "$problem" ] || fail "Ctrl+C during a capture: $problem"
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video/stopped.mkv")
 note "Ctrl+C during a capture: status 130, a video of $duration s that plays"
 kill "$xvfb" 2>/dev/null || true

@@ -74,6 +74,15 @@ all) packages+=("${portable[@]}" "${windows[@]}") ;;
 esac
 if [ "$set_name" = all ]; then packages+=("${tests[@]}"); fi
 
+# Each package once, where two sets share it.
+declare -A named=()
+unique=()
+for p in "${packages[@]}"; do
+  [ -n "${named[$p]:-}" ] || unique+=("$p")
+  named[$p]=1
+done
+packages=("${unique[@]}")
+
 if [ $list -eq 1 ]; then
   printf '%s\n' "${packages[@]}"
   exit 0

@@ -164,3 +164,31 @@ in_root() {
   for bind in ${ROOT_BINDS[@]+"${ROOT_BINDS[@]}"}; do args+=(--bind "$bind"); done
   "$(dirname "${BASH_SOURCE[0]}")/in-root.sh" "$dir" ${args[@]+"${args[@]}"} -- "$@"
 }
+
+# The folder of libraries built from KEY (the text of everything that goes
+# into them) under CACHE, named prefix-<the key's hash>, which it prints. Unless
+# a complete one is there it is made afresh and filled by BUILD..., run with
+# the folder as its last argument and its output in LOG; the folders of other
+# keys are of no more use and go. usage: libraries_once CACHE KEY LOG BUILD...
+libraries_once() {
+  local cache=$1 key=$2 log=$3
+  shift 3
+  local prefix
+  prefix=$cache/prefix-$(sha256sum <<<"$key" | cut -c1-16)
+  if [ ! -f "$prefix/.complete" ]; then
+    echo "Building the libraries in $prefix" >&2
+    rm -rf "$prefix"
+    mkdir -p "$prefix"
+    "$@" "$prefix" >"$log" 2>&1 || {
+      tail -n 40 "$log" >&2
+      echo "building the libraries failed; the whole log is $log" >&2
+      return 1
+    }
+    touch "$prefix/.complete"
+  fi
+  local old
+  for old in "$cache"/prefix-*; do
+    [ "$old" = "$prefix" ] || rm -rf "$old"
+  done
+  echo "$prefix"
+}

@@ -96,26 +96,36 @@ TEST(PlayerOnlyBuild, LinksTheProgramAloneAndRefusesTestsWithoutMedia)
     EXPECT_NE(withTests.err.find("QUILLANE_MEDIA=ON"), std::string::npos) << withTests.err;
 }
 
-// What building the portable release adds lies between the player's set and
-// the full one.
-TEST(InstallDeps, ThePortableSetAddsTheRootBuilderToThePlaySet)
+// What building a release adds lies between the player's set and the full one.
+TEST(InstallDeps, TheReleaseSetsAddTheirBuildersToThePlaySet)
 {
     const CommandResult play = InstallDeps("play --list");
-    const CommandResult portable = InstallDeps("portable --list");
     const CommandResult all = InstallDeps("all --list");
-    ASSERT_EQ(portable.status, 0) << portable.err;
     const std::vector<std::string> playList = Lines(play.out);
-    const std::vector<std::string> portableList = Lines(portable.out);
     const std::vector<std::string> allList = Lines(all.out);
     const std::set<std::string> playSet(playList.begin(), playList.end());
-    const std::set<std::string> portableSet(portableList.begin(), portableList.end());
     const std::set<std::string> allSet(allList.begin(), allList.end());
-    EXPECT_EQ(portableSet.size(), portableList.size()) << "a package named twice";
-    EXPECT_TRUE(std::includes(portableSet.begin(), portableSet.end(), playSet.begin(), playSet.end()));
-    EXPECT_TRUE(std::includes(allSet.begin(), allSet.end(), portableSet.begin(), portableSet.end()));
-    EXPECT_EQ(portableSet.count("debootstrap"), 1u) << portable.out;
-    EXPECT_EQ(portableSet.count("dpkg-dev"), 1u) << portable.out;
-    EXPECT_EQ(portableSet.count("libgtest-dev"), 0u) << "the tests' own packages are not the release's";
+    struct Case {
+        const char *set;
+        std::vector<std::string> builders;
+    };
+    const Case cases[] = {
+        {"portable", {"debootstrap", "dpkg-dev"}},
+        {"windows", {"g++-mingw-w64-x86-64-posix", "libz-mingw-w64-dev", "dpkg-dev"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set);
+        const CommandResult release = InstallDeps(std::string(c.set) + " --list");
+        ASSERT_EQ(release.status, 0) << release.err;
+        const std::vector<std::string> releaseList = Lines(release.out);
+        const std::set<std::string> releaseSet(releaseList.begin(), releaseList.end());
+        EXPECT_EQ(releaseSet.size(), releaseList.size()) << "a package named twice";
+        EXPECT_TRUE(std::includes(releaseSet.begin(), releaseSet.end(), playSet.begin(), playSet.end()));
+        EXPECT_TRUE(std::includes(allSet.begin(), allSet.end(), releaseSet.begin(), releaseSet.end()));
+        for (const std::string &builder : c.builders)
+            EXPECT_EQ(releaseSet.count(builder), 1u) << builder << " in " << release.out;
+        EXPECT_EQ(releaseSet.count("libgtest-dev"), 0u) << "the tests' own packages are not the release's";
+    }
 }
 
 // What playing needs is part of what the tests need, and is less.
