@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,9 +67,11 @@ int Play(const std::string &path, double seconds)
     return 0;
 }
 
-// edgeSeconds > 0: dropouts that begin within that long of the first sound or
-// of the last are listed apart and not judged (the start and the closing of
-// a sound path that gives its thread no priority, as Wine's).
+// edgeSeconds > 0: the sound's first and last stretch of that length are not
+// judged (the start and the closing of a sound path that gives its thread no
+// priority, as Wine's). Dropouts there are listed apart; the offset is the one
+// the sound is heard at after the start, as a loss there delays all the rest;
+// the correlation windows lie between the two stretches.
 int CheckSound(const std::string &referencePath, const std::string &recordingPath, bool whole, double edgeSeconds)
 {
     std::vector<int16_t> reference;
@@ -77,10 +80,16 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
         return 1;
     }
     const std::vector<int16_t> recording = ReadRawPcm(recordingPath);
-    const Alignment alignment = AlignRecording(reference, recording);
+    const int64_t edgeFrames = static_cast<int64_t>(std::max(edgeSeconds, 0.0) * kLiveRate);
+    Alignment alignment = AlignRecording(reference, recording);
     if (!alignment.found) {
         std::printf("sound: FAIL: no sound recorded\n");
         return 1;
+    }
+    if (edgeFrames > 0) {
+        const Alignment afterStart = AlignRecording(reference, recording, 2205, edgeFrames);
+        if (afterStart.found)
+            alignment = afterStart;
     }
     const int64_t referenceFrames = static_cast<int64_t>(reference.size() / 2);
     // Where sound ends, in the recording and in the soundtrack (whose fade
@@ -103,7 +112,6 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
                                 reference.begin() + 2 * std::max<int64_t>(checkedFrames, 0));
 
     std::vector<Dropout> dropouts = FindDropouts(played, recording, alignment.offset);
-    const int64_t edgeFrames = static_cast<int64_t>(edgeSeconds * kLiveRate);
     const auto atEdge = [&](const Dropout &d) {
         const int64_t at = d.recordingFrame - alignment.offset;
         return at < edgeFrames || at + d.frames > heardFrames - edgeFrames;
@@ -117,8 +125,10 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
     int64_t lostFrames = 0;
     for (const Dropout &d : dropouts)
         lostFrames += d.frames;
-    const std::vector<double> windows = WindowCorrelations(played, recording, alignment.offset,
-                                                           static_cast<int64_t>(kWindowSeconds * kLiveRate));
+    const std::span<const int16_t> beforeEnd =
+        std::span<const int16_t>(played).first(2 * static_cast<size_t>(std::max<int64_t>(checkedFrames - edgeFrames, 0)));
+    const std::vector<double> windows = WindowCorrelations(
+        beforeEnd, recording, alignment.offset, static_cast<int64_t>(kWindowSeconds * kLiveRate), edgeFrames);
     double worst = 1.0;
     size_t worstIndex = 0;
     size_t judged = 0;

@@ -58,17 +58,18 @@ double CorrelationAt(std::span<const int16_t> reference, std::span<const int16_t
 }
 
 Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int16_t> recording,
-                         int64_t searchFrames)
+                         int64_t searchFrames, int64_t from)
 {
     Alignment result;
     const int64_t referenceStart = FirstSound(reference, kSound);
     const int64_t recordingStart = FirstSound(recording, kSound);
-    if (referenceStart < 0 || recordingStart < 0)
+    const int64_t judgedStart = FirstSound(reference, kSound, from);
+    if (referenceStart < 0 || recordingStart < 0 || judgedStart < 0)
         return result;
     const int64_t rough = recordingStart - referenceStart;
     double best = -2.0;
     for (int64_t lag = -searchFrames; lag <= searchFrames; ++lag) {
-        const double c = CorrelationAt(reference, recording, rough + lag, referenceStart, kLiveRate);
+        const double c = CorrelationAt(reference, recording, rough + lag, judgedStart, kLiveRate);
         if (!std::isnan(c) && c > best) {
             best = c;
             result.offset = rough + lag;
@@ -80,11 +81,11 @@ Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int
 }
 
 std::vector<double> WindowCorrelations(std::span<const int16_t> reference, std::span<const int16_t> recording,
-                                       int64_t offset, int64_t windowFrames)
+                                       int64_t offset, int64_t windowFrames, int64_t first)
 {
     std::vector<double> result;
-    for (int64_t first = 0; first + windowFrames <= Frames(reference); first += windowFrames)
-        result.push_back(CorrelationAt(reference, recording, offset, first, windowFrames));
+    for (int64_t at = std::max<int64_t>(first, 0); at + windowFrames <= Frames(reference); at += windowFrames)
+        result.push_back(CorrelationAt(reference, recording, offset, at, windowFrames));
     return result;
 }
 

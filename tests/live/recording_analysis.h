@@ -18,15 +18,17 @@ int64_t FirstSound(std::span<const int16_t> pcm, int threshold, int64_t from = 0
 
 // Where the reference's frame 0 lies in the recording: recording frame =
 // reference frame + offset. The first sound of each lines them up roughly;
-// the best correlation within +-searchFrames over the following second
-// settles it, so music that repeats cannot pull it a beat away.
+// the best correlation within +-searchFrames over a second of the reference
+// settles it, so music that repeats cannot pull it a beat away. That second
+// begins at the reference's first sound at or after frame `from`: past a
+// start that may have lost sound, the offset is the one the rest is heard at.
 struct Alignment {
     bool found = false;
     int64_t offset = 0;
     double correlation = 0.0;
 };
 Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int16_t> recording,
-                         int64_t searchFrames = 2205);
+                         int64_t searchFrames = 2205, int64_t from = 0);
 
 // Normalised correlation of reference frames [first, first + count) with the
 // recording at the offset (frames missing from the recording count as
@@ -34,10 +36,11 @@ Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int
 double CorrelationAt(std::span<const int16_t> reference, std::span<const int16_t> recording, int64_t offset,
                      int64_t first, int64_t count);
 
-// The correlation of every whole window of the reference with the recording
-// at one constant offset, in order; silent reference windows are NaN.
+// The correlation of every whole window of the reference from frame `first`
+// on with the recording at one constant offset, in order; silent reference
+// windows are NaN.
 std::vector<double> WindowCorrelations(std::span<const int16_t> reference, std::span<const int16_t> recording,
-                                       int64_t offset, int64_t windowFrames);
+                                       int64_t offset, int64_t windowFrames, int64_t first = 0);
 
 // A dropout: 10 ms or more of digital silence in the recording where the
 // reference, at the aligned place, has sound.

@@ -85,6 +85,33 @@ TEST(LiveAnalysis, DropoutsAreLostStretchesOfTenMillisecondsOrMore)
     EXPECT_TRUE(std::isnan(windows[8])); // the reference's silence is not judged
 }
 
+TEST(LiveAnalysis, PastALossAtTheStartTheRestIsJudgedAtTheOffsetItIsHeardAt)
+{
+    // A loud first 0.45 s, then quieter music: the start outweighs the rest
+    // of the first second.
+    std::vector<int16_t> reference = RepeatingBeats(6 * kLiveRate);
+    for (size_t i = 2 * static_cast<size_t>(kLiveRate * 45 / 100); i < reference.size(); ++i)
+        reference[i] = static_cast<int16_t>(reference[i] / 4);
+    const int64_t lead = 700;
+    const int64_t lost = 662; // 15 ms, at 0.4 s
+    const std::vector<int16_t> recording = Join(Silence(lead), WithGap(reference, 2 * kLiveRate / 5, lost));
+
+    const Alignment atStart = AlignRecording(reference, recording);
+    ASSERT_TRUE(atStart.found);
+    EXPECT_EQ(atStart.offset, lead);
+    const int64_t edge = kLiveRate / 2;
+    const Alignment afterStart = AlignRecording(reference, recording, 2205, edge);
+    ASSERT_TRUE(afterStart.found);
+    EXPECT_EQ(afterStart.offset, lead + lost);
+
+    const std::vector<double> windows = WindowCorrelations(reference, recording, afterStart.offset, kLiveRate, edge);
+    ASSERT_EQ(windows.size(), 5u);
+    for (const double w : windows)
+        EXPECT_GT(w, 0.999);
+    // The first window, from frame 0, holds the start that came early.
+    EXPECT_LT(WindowCorrelations(reference, recording, afterStart.offset, kLiveRate)[0], 0.9);
+}
+
 TEST(LiveAnalysis, BurstOnsetsAreFoundToTheFrame)
 {
     BurstPlan plan = PresentationBursts();
