@@ -49,6 +49,8 @@ tests=(
   # The live rig on PipeWire: the server, its session manager, its PulseAudio
   # server and tools, and the session bus WirePlumber needs.
   pipewire pipewire-pulse wireplumber pipewire-bin dbus-daemon dbus-bin
+  # The live rig on Wayland: Weston (weston-info included) and its Xwayland.
+  weston xwayland
   # The Windows release run under Wine (64-bit only).
   wine64 wine unzip
 )
