@@ -110,8 +110,19 @@ kill "$xvfb" 2>/dev/null || true
 xvfb=""
 wineserver -w
 
-RIG_WINE_EXE=$exe RIG_WINE_PREFIX=$WINEPREFIX bash tests/live/live_rig.sh "$host_build" windows "$seconds" ||
-  fail "the live play under Wine failed"
+# Wine 8 runs SDL's sound thread and its own at the renderer's priority,
+# where Windows runs them above it: on a busy machine about one play in three
+# here loses 10 to 30 ms somewhere. A play that failed on its sound alone is
+# played once more, and says so; any other failure, or a second loss, fails.
+live_play() {
+  RIG_WINE_EXE=$exe RIG_WINE_PREFIX=$WINEPREFIX bash tests/live/live_rig.sh "$host_build" windows "$seconds" |
+    tee "$folder/live.log"
+}
+if ! live_play; then
+  grep -q '^sound: FAIL' "$folder/live.log" || fail "the live play under Wine failed"
+  note "the live play under Wine lost sound: $(grep '^sound: dropouts' "$folder/live.log"); playing it once more"
+  live_play || fail "the live play under Wine failed twice"
+fi
 if [ "$with_sync" = sync ]; then
   RIG_WINE_EXE=$exe RIG_WINE_PREFIX=$WINEPREFIX bash tests/live/live_rig.sh "$host_build" sync "$seconds" ||
     fail "the timing play under Wine failed"
