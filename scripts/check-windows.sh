@@ -111,7 +111,7 @@ xvfb=""
 wineserver -w
 
 # Wine 8 runs SDL's sound thread and its own at the renderer's priority,
-# where Windows runs them above it: on a busy machine about one play in three
+# where Windows runs them above it: on a busy machine four plays in ten
 # here loses 10 to 30 ms somewhere. A play that failed on its sound alone is
 # played once more, and says so; any other failure, or a second loss, fails.
 live_play() {
