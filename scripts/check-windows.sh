@@ -110,10 +110,11 @@ kill "$xvfb" 2>/dev/null || true
 xvfb=""
 wineserver -w
 
-# Wine 8 runs SDL's sound thread and its own at the renderer's priority,
-# where Windows runs them above it: on a busy machine four plays in ten
-# here loses 10 to 30 ms somewhere. A play that failed on its sound alone is
-# played once more, and says so; any other failure, or a second loss, fails.
+# Under Wine 8 the sound path starves when the renderer takes every core
+# (its threads get no priority over the renderer's, where Windows gives them
+# some; that alone did not cure it): four plays in ten here lose 10 to 30 ms
+# somewhere. A play that failed on its sound alone is played once more, and
+# says so; any other failure, or a second loss, fails.
 live_play() {
   RIG_WINE_EXE=$exe RIG_WINE_PREFIX=$WINEPREFIX bash tests/live/live_rig.sh "$host_build" windows "$seconds" |
     tee "$folder/live.log"
