@@ -127,8 +127,9 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
         lostFrames += d.frames;
     const std::span<const int16_t> beforeEnd =
         std::span<const int16_t>(played).first(2 * static_cast<size_t>(std::max<int64_t>(checkedFrames - edgeFrames, 0)));
-    const std::vector<double> windows = WindowCorrelations(
-        beforeEnd, recording, alignment.offset, static_cast<int64_t>(kWindowSeconds * kLiveRate), edgeFrames);
+    const auto windowFrames = static_cast<int64_t>(kWindowSeconds * kLiveRate);
+    const std::vector<double> windows =
+        WindowCorrelations(beforeEnd, recording, alignment.offset, windowFrames, edgeFrames);
     double worst = 1.0;
     size_t worstIndex = 0;
     size_t judged = 0;
@@ -149,6 +150,13 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
                     Ms(dropouts[i].recordingFrame - alignment.offset) / 1000.0, Ms(dropouts[i].frames));
     std::printf("\nsound: worst correlation at one constant offset %.4f (window %zu of %zu, %.0f s each)\n",
                 worst, worstIndex, judged, kWindowSeconds);
+    // Where the windows stop matching, the place the sound moved names the
+    // loss, even one the server filled with something other than silence.
+    if (judged > 0 && worst < kMinimumCorrelation)
+        for (const OffsetStep &step :
+             FindOffsetSteps(beforeEnd, recording, alignment.offset, windowFrames, edgeFrames))
+            std::printf("sound: heard %.1f ms %s from %.2f s on\n", Ms(std::abs(step.frames)),
+                        step.frames > 0 ? "later" : "earlier", Ms(step.referenceFrame) / 1000.0);
     // The presentation ends at 225 s, where the soundtrack's sound has ended.
     const bool complete = !whole || heardFrames >= soundFrames - kLiveRate / 10;
     const bool pass = complete && dropouts.empty() && judged > 0 && worst >= kMinimumCorrelation;

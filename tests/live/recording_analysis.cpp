@@ -121,10 +121,10 @@ std::vector<Dropout> FindDropouts(std::span<const int16_t> reference, std::span<
 {
     const int64_t referenceFrames = Frames(reference);
     const std::vector<Dropout> natural =
-        SilentRuns(reference, 0, referenceFrames, kSound, kTenMillisecondFrames);
+        SilentRuns(reference, 0, referenceFrames, kSound, kShortestDropoutFrames);
     std::vector<Dropout> result;
     for (const Dropout &run :
-         SilentRuns(recording, offset, offset + referenceFrames, kSilence, kTenMillisecondFrames)) {
+         SilentRuns(recording, offset, offset + referenceFrames, kSilence, kShortestDropoutFrames)) {
         // The soundtrack's own pauses are recorded as silence too; after a
         // loss they come a little later than the first alignment says. A
         // silence no more than 10 ms longer than a pause within a second of
@@ -139,6 +139,43 @@ std::vector<Dropout> FindDropouts(std::span<const int16_t> reference, std::span<
             result.push_back(run);
     }
     return result;
+}
+
+std::vector<OffsetStep> FindOffsetSteps(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                                        int64_t offset, int64_t windowFrames, int64_t first)
+{
+    // A window matches above this; a loss inside one drags it below.
+    constexpr double kMatch = 0.9;
+    constexpr int64_t kPieceFrames = kLiveRate / 20;
+    constexpr size_t kMostSteps = 12;
+    std::vector<OffsetStep> steps;
+    int64_t current = offset;
+    int64_t previousWindow = std::max<int64_t>(first, 0);
+    for (int64_t at = previousWindow; at + windowFrames <= Frames(reference) && steps.size() < kMostSteps;
+         previousWindow = at, at += windowFrames) {
+        const double here = CorrelationAt(reference, recording, current, at, windowFrames);
+        if (std::isnan(here) || here >= kMatch)
+            continue;
+        // Aligned on the window's last second, which a move in it has most likely passed.
+        const Alignment moved =
+            AlignRecording(reference, recording, 2205, std::max(at, at + windowFrames - kLiveRate));
+        if (!moved.found || moved.offset == current || moved.correlation < kMatch)
+            continue;
+        // The move may have begun late in the window before, which still
+        // matched on the whole: the first piece that matches the new offset
+        // better than the old one is where it lies.
+        int64_t from = previousWindow;
+        while (from + kPieceFrames < at + windowFrames) {
+            const double before = CorrelationAt(reference, recording, current, from, kPieceFrames);
+            const double after = CorrelationAt(reference, recording, moved.offset, from, kPieceFrames);
+            if (!std::isnan(before) && after > before)
+                break;
+            from += kPieceFrames;
+        }
+        steps.push_back({from, moved.offset - current});
+        current = moved.offset;
+    }
+    return steps;
 }
 
 BurstPlan PresentationBursts()

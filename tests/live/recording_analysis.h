@@ -42,14 +42,29 @@ double CorrelationAt(std::span<const int16_t> reference, std::span<const int16_t
 std::vector<double> WindowCorrelations(std::span<const int16_t> reference, std::span<const int16_t> recording,
                                        int64_t offset, int64_t windowFrames, int64_t first = 0);
 
-// A dropout: 10 ms or more of digital silence in the recording where the
-// reference, at the aligned place, has sound.
+// A dropout: 10 ms or more lost, heard as digital silence in the recording
+// where the reference, at the aligned place, has sound. A resampler between
+// the sound and the sink rings at the edges of a gap, so a loss of 10 ms
+// leaves a little less of digital silence: 8 ms of it counts.
+constexpr int64_t kShortestDropoutFrames = 353;
 struct Dropout {
     int64_t recordingFrame = 0;
     int64_t frames = 0;
 };
 std::vector<Dropout> FindDropouts(std::span<const int16_t> reference, std::span<const int16_t> recording,
                                   int64_t offset);
+
+// Where the recording moves against the reference: from referenceFrame on
+// (to within 50 ms) it is heard `frames` later than before. Any loss moves it,
+// whether the server filled it with silence or with something else, and
+// however short it was. Found from every window of the reference from
+// `first` on that no longer matches at the offset it had reached, up to 12.
+struct OffsetStep {
+    int64_t referenceFrame = 0;
+    int64_t frames = 0;
+};
+std::vector<OffsetStep> FindOffsetSteps(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                                        int64_t offset, int64_t windowFrames, int64_t first = 0);
 
 // The test soundtrack for timing: silence with tone bursts at the centre of
 // one spectrum entry, each starting at phase 0 on a known frame.

@@ -46,6 +46,28 @@ std::vector<int16_t> WithGap(const std::vector<int16_t> &pcm, int64_t at, int64_
     out.insert(out.end(), pcm.begin() + 2 * at, pcm.end());
     return out;
 }
+
+// As a resampler plays a gap: it rings for `edge` frames into the silence
+// on both sides.
+std::vector<int16_t> WithRingingGap(const std::vector<int16_t> &pcm, int64_t at, int64_t frames, int64_t edge)
+{
+    std::vector<int16_t> out = WithGap(pcm, at, frames);
+    for (int64_t i = 0; i < edge; ++i) {
+        const auto ring = static_cast<int16_t>(900.0 * std::exp(-static_cast<double>(i) / 6.0) * ((i % 2) ? -1 : 1));
+        for (const int64_t frame : {at + i, at + frames - 1 - i})
+            out[static_cast<size_t>(2 * frame)] = out[static_cast<size_t>(2 * frame + 1)] = ring;
+    }
+    return out;
+}
+
+// As a server that replays its last `frames` when it runs dry `at`.
+std::vector<int16_t> WithRepeat(const std::vector<int16_t> &pcm, int64_t at, int64_t frames)
+{
+    std::vector<int16_t> out(pcm.begin(), pcm.begin() + 2 * at);
+    out.insert(out.end(), pcm.begin() + 2 * (at - frames), pcm.begin() + 2 * at);
+    out.insert(out.end(), pcm.begin() + 2 * at, pcm.end());
+    return out;
+}
 } // namespace
 
 TEST(LiveAnalysis, AlignmentFindsTheOffsetOfRepeatingMusic)
@@ -65,16 +87,21 @@ TEST(LiveAnalysis, DropoutsAreLostStretchesOfTenMillisecondsOrMore)
     const std::vector<int16_t> reference =
         Join(RepeatingBeats(4 * kLiveRate), Join(Silence(kLiveRate), RepeatingBeats(kLiveRate)));
     const int64_t lead = 500;
-    // 15 ms lost at 1 s, 5 ms lost at 2 s (too short to count), the
+    // 15 ms lost at 1 s; at 2 s 5 ms lost (too short to count); at 2.5 s a
+    // PipeWire quantum (512 frames at 48 kHz, 470 here) whose edges the
+    // resampler rings into, leaving 430 frames of digital silence; the
     // reference's own second of silence at 4 s recorded as it is.
-    std::vector<int16_t> recording = WithGap(reference, 2 * kLiveRate, 220);
+    std::vector<int16_t> recording = WithRingingGap(reference, 5 * kLiveRate / 2, 470, 20);
+    recording = WithGap(recording, 2 * kLiveRate, 220);
     recording = WithGap(recording, kLiveRate, 662);
     recording = Join(Silence(lead), recording);
 
     const std::vector<Dropout> dropouts = FindDropouts(reference, recording, lead);
-    ASSERT_EQ(dropouts.size(), 1u);
+    ASSERT_EQ(dropouts.size(), 2u);
     EXPECT_EQ(dropouts[0].recordingFrame, lead + kLiveRate);
     EXPECT_EQ(dropouts[0].frames, 662);
+    EXPECT_EQ(dropouts[1].recordingFrame, lead + 5 * kLiveRate / 2 + 662 + 220 + 20);
+    EXPECT_EQ(dropouts[1].frames, 430);
 
     // Everything after the loss comes late: the windows after it no longer match.
     const std::vector<double> windows = WindowCorrelations(reference, recording, lead, kLiveRate / 2);
@@ -83,6 +110,30 @@ TEST(LiveAnalysis, DropoutsAreLostStretchesOfTenMillisecondsOrMore)
     EXPECT_GT(windows[1], 0.999);
     EXPECT_LT(windows[3], 0.9);
     EXPECT_TRUE(std::isnan(windows[8])); // the reference's silence is not judged
+}
+
+TEST(LiveAnalysis, OffsetStepsNameEveryLossWhateverFillsIt)
+{
+    const std::vector<int16_t> reference = RepeatingBeats(7 * kLiveRate);
+    const int64_t lead = 500;
+    // 5 ms of silence at 1.3 s, too short for a dropout; at 3.7 s 470
+    // frames filled with a repeat of what came before them; at 5.95 s, late
+    // in a window, 662 frames of silence.
+    std::vector<int16_t> recording = WithGap(reference, 595 * kLiveRate / 100, 662);
+    recording = WithRepeat(recording, 37 * kLiveRate / 10, 470);
+    recording = WithGap(recording, 13 * kLiveRate / 10, 220);
+    recording = Join(Silence(lead), recording);
+    EXPECT_EQ(FindDropouts(reference, recording, lead).size(), 1u);
+
+    const std::vector<OffsetStep> steps = FindOffsetSteps(reference, recording, lead, kLiveRate);
+    ASSERT_EQ(steps.size(), 3u);
+    const std::pair<double, int64_t> expected[] = {{1.3, 220}, {3.7, 470}, {5.95, 662}};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(steps[i].referenceFrame) / kLiveRate, expected[i].first, 0.05) << i;
+        EXPECT_EQ(steps[i].frames, expected[i].second) << i;
+    }
+    // Nothing moves where nothing was lost.
+    EXPECT_TRUE(FindOffsetSteps(reference, Join(Silence(lead), reference), lead, kLiveRate).empty());
 }
 
 TEST(LiveAnalysis, PastALossAtTheStartTheRestIsJudgedAtTheOffsetItIsHeardAt)
