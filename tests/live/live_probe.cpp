@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <span>
 #include <string>
 #include <thread>
@@ -128,8 +129,20 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
     const std::span<const int16_t> beforeEnd =
         std::span<const int16_t>(played).first(2 * static_cast<size_t>(std::max<int64_t>(checkedFrames - edgeFrames, 0)));
     const auto windowFrames = static_cast<int64_t>(kWindowSeconds * kLiveRate);
-    const std::vector<double> windows =
-        WindowCorrelations(beforeEnd, recording, alignment.offset, windowFrames, edgeFrames);
+    // Sound that comes earlier from some place on was not lost on its way
+    // out: a server plays every frame it is given, so the recorder lost
+    // those. The rest is judged at the offset it is heard at. Sound that
+    // comes later is a loss the server filled, which the windows show.
+    const std::vector<OffsetStep> steps =
+        FindOffsetSteps(beforeEnd, recording, alignment.offset, windowFrames, edgeFrames);
+    std::vector<OffsetStep> recorderLosses;
+    std::copy_if(steps.begin(), steps.end(), std::back_inserter(recorderLosses),
+                 [](const OffsetStep &step) { return step.frames < 0; });
+    const std::vector<double> windows = WindowCorrelationsFollowing(beforeEnd, recording, alignment.offset,
+                                                                    windowFrames, edgeFrames, recorderLosses);
+    int64_t recorderLostFrames = 0;
+    for (const OffsetStep &step : recorderLosses)
+        recorderLostFrames -= step.frames;
     double worst = 1.0;
     size_t worstIndex = 0;
     size_t judged = 0;
@@ -143,26 +156,27 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
         }
     }
     std::printf("sound: %.1f s heard of %.1f s, first sound %.1f ms into the recording\n",
-                Ms(heardFrames) / 1000.0, Ms(referenceFrames) / 1000.0, Ms(alignment.offset));
+                Ms(heardFrames + recorderLostFrames) / 1000.0, Ms(referenceFrames) / 1000.0, Ms(alignment.offset));
     std::printf("sound: dropouts %zu (%.0f ms lost)", dropouts.size(), Ms(lostFrames));
     for (size_t i = 0; i < dropouts.size() && i < 12; ++i)
         std::printf("%s%.2f s:%.0f ms", i == 0 ? ": " : ", ",
                     Ms(dropouts[i].recordingFrame - alignment.offset) / 1000.0, Ms(dropouts[i].frames));
-    std::printf("\nsound: worst correlation at one constant offset %.4f (window %zu of %zu, %.0f s each)\n",
+    std::printf("\nsound: worst correlation at the offset heard %.4f (window %zu of %zu, %.0f s each)\n",
                 worst, worstIndex, judged, kWindowSeconds);
-    // Where the windows stop matching, the place the sound moved names the
-    // loss, even one the server filled with something other than silence.
-    if (judged > 0 && worst < kMinimumCorrelation)
-        for (const OffsetStep &step :
-             FindOffsetSteps(beforeEnd, recording, alignment.offset, windowFrames, edgeFrames))
-            std::printf("sound: heard %.1f ms %s from %.2f s on\n", Ms(std::abs(step.frames)),
-                        step.frames > 0 ? "later" : "earlier", Ms(step.referenceFrame) / 1000.0);
+    for (const OffsetStep &step : steps)
+        if (step.frames < 0)
+            std::printf("sound: the recording lost %.1f ms at %.2f s (the recorder's loss; judged at the new "
+                        "offset from there)\n",
+                        Ms(-step.frames), Ms(step.referenceFrame) / 1000.0);
+        else
+            std::printf("sound: heard %.1f ms later from %.2f s on\n", Ms(step.frames),
+                        Ms(step.referenceFrame) / 1000.0);
     // The presentation ends at 225 s, where the soundtrack's sound has ended.
-    const bool complete = !whole || heardFrames >= soundFrames - kLiveRate / 10;
+    const bool complete = !whole || heardFrames + recorderLostFrames >= soundFrames - kLiveRate / 10;
     const bool pass = complete && dropouts.empty() && judged > 0 && worst >= kMinimumCorrelation;
     if (!complete)
         std::printf("sound: FAIL: the recording stops %.1f s before the soundtrack's sound ends\n",
-                    Ms(soundFrames - heardFrames) / 1000.0);
+                    Ms(soundFrames - heardFrames - recorderLostFrames) / 1000.0);
     std::printf("sound: %s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

@@ -148,6 +148,7 @@ std::vector<OffsetStep> FindOffsetSteps(std::span<const int16_t> reference, std:
     constexpr double kMatch = 0.9;
     constexpr int64_t kPieceFrames = kLiveRate / 20;
     constexpr size_t kMostSteps = 12;
+    constexpr int64_t kSmallestStepFrames = kLiveRate / 1000;
     std::vector<OffsetStep> steps;
     int64_t current = offset;
     int64_t previousWindow = std::max<int64_t>(first, 0);
@@ -159,7 +160,8 @@ std::vector<OffsetStep> FindOffsetSteps(std::span<const int16_t> reference, std:
         // Aligned on the window's last second, which a move in it has most likely passed.
         const Alignment moved =
             AlignRecording(reference, recording, 2205, std::max(at, at + windowFrames - kLiveRate));
-        if (!moved.found || moved.offset == current || moved.correlation < kMatch)
+        // A frame or two is the resamplers' wander, not a loss.
+        if (!moved.found || std::abs(moved.offset - current) < kSmallestStepFrames || moved.correlation < kMatch)
             continue;
         // The move may have begun late in the window before, which still
         // matched on the whole: the first piece that matches the new offset
@@ -176,6 +178,36 @@ std::vector<OffsetStep> FindOffsetSteps(std::span<const int16_t> reference, std:
         current = moved.offset;
     }
     return steps;
+}
+
+std::vector<double> WindowCorrelationsFollowing(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                                                int64_t offset, int64_t windowFrames, int64_t first,
+                                                std::span<const OffsetStep> moves)
+{
+    constexpr int64_t kAroundMove = kLiveRate / 10;
+    constexpr int64_t kShortestPart = kLiveRate / 4;
+    std::vector<double> result;
+    size_t next = 0; // the first move not yet followed
+    for (int64_t at = std::max<int64_t>(first, 0); at + windowFrames <= Frames(reference); at += windowFrames) {
+        const int64_t end = at + windowFrames;
+        double worst = std::numeric_limits<double>::quiet_NaN();
+        int64_t from = at;
+        auto judge = [&](int64_t partEnd) {
+            if (partEnd - from < kShortestPart)
+                return;
+            const double c = CorrelationAt(reference, recording, offset, from, partEnd - from);
+            if (!std::isnan(c) && !(c >= worst))
+                worst = c;
+        };
+        for (; next < moves.size() && moves[next].referenceFrame < end; ++next) {
+            judge(std::min(moves[next].referenceFrame - kAroundMove, end));
+            offset += moves[next].frames;
+            from = std::max(from, moves[next].referenceFrame + kAroundMove);
+        }
+        judge(end);
+        result.push_back(worst);
+    }
+    return result;
 }
 
 BurstPlan PresentationBursts()

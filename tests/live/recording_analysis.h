@@ -55,7 +55,7 @@ std::vector<Dropout> FindDropouts(std::span<const int16_t> reference, std::span<
                                   int64_t offset);
 
 // Where the recording moves against the reference: from referenceFrame on
-// (to within 50 ms) it is heard `frames` later than before. Any loss moves it,
+// (to within 50 ms) it is heard `frames` (1 ms or more) later than before. Any loss moves it,
 // whether the server filled it with silence or with something else, and
 // however short it was. Found from every window of the reference from
 // `first` on that no longer matches at the offset it had reached, up to 12.
@@ -65,6 +65,14 @@ struct OffsetStep {
 };
 std::vector<OffsetStep> FindOffsetSteps(std::span<const int16_t> reference, std::span<const int16_t> recording,
                                         int64_t offset, int64_t windowFrames, int64_t first = 0);
+
+// WindowCorrelations that follow the given moves of the offset: each window
+// is judged at the offset in force; one that holds a move, on its parts
+// either side of it, leaving out the 0.1 s around the move (where it may
+// lie) and parts shorter than a quarter of a second. The worse part counts.
+std::vector<double> WindowCorrelationsFollowing(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                                                int64_t offset, int64_t windowFrames, int64_t first,
+                                                std::span<const OffsetStep> moves);
 
 // The test soundtrack for timing: silence with tone bursts at the centre of
 // one spectrum entry, each starting at phase 0 on a known frame.

@@ -132,8 +132,35 @@ TEST(LiveAnalysis, OffsetStepsNameEveryLossWhateverFillsIt)
         EXPECT_NEAR(static_cast<double>(steps[i].referenceFrame) / kLiveRate, expected[i].first, 0.05) << i;
         EXPECT_EQ(steps[i].frames, expected[i].second) << i;
     }
-    // Nothing moves where nothing was lost.
+    // Nothing moves where nothing was lost, nor where a resampler wandered by a frame.
     EXPECT_TRUE(FindOffsetSteps(reference, Join(Silence(lead), reference), lead, kLiveRate).empty());
+    EXPECT_TRUE(FindOffsetSteps(reference, Join(Silence(lead), WithGap(reference, 2 * kLiveRate, 1)), lead, kLiveRate)
+                    .empty());
+}
+
+TEST(LiveAnalysis, WindowsFollowTheMovesTheyAreGivenAndNoOthers)
+{
+    const std::vector<int16_t> reference = RepeatingBeats(6 * kLiveRate);
+    const int64_t lead = 500;
+    // The recorder lost 900 frames at 2.3 s; the server filled 470 at 4.6 s.
+    std::vector<int16_t> recording = WithGap(reference, 46 * kLiveRate / 10, 470);
+    recording.erase(recording.begin() + 2 * (23 * kLiveRate / 10), recording.begin() + 2 * (23 * kLiveRate / 10 + 900));
+    recording = Join(Silence(lead), recording);
+
+    const std::vector<OffsetStep> steps = FindOffsetSteps(reference, recording, lead, kLiveRate);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].frames, -900);
+    const std::vector<double> following =
+        WindowCorrelationsFollowing(reference, recording, lead, kLiveRate, 0, std::span(steps).first(1));
+    ASSERT_EQ(following.size(), 6u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_GT(following[i], 0.999) << i;
+    EXPECT_LT(following[4], 0.9); // the move it was not given
+    EXPECT_LT(following[5], 0.9);
+    // Given none, the windows are those at one constant offset.
+    const std::vector<double> constant = WindowCorrelations(reference, recording, lead, kLiveRate);
+    EXPECT_EQ(WindowCorrelationsFollowing(reference, recording, lead, kLiveRate, 0, {}), constant);
+    EXPECT_LT(constant[3], 0.9);
 }
 
 TEST(LiveAnalysis, PastALossAtTheStartTheRestIsJudgedAtTheOffsetItIsHeardAt)
