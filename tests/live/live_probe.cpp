@@ -113,6 +113,13 @@ int CheckSound(const std::string &referencePath, const std::string &recordingPat
                                 reference.begin() + 2 * std::max<int64_t>(checkedFrames, 0));
 
     std::vector<Dropout> dropouts = FindDropouts(played, recording, alignment.offset);
+    const auto joining = [&](const Dropout &d) { return MissedAsTheStreamJoined(d, alignment.offset); };
+    for (const Dropout &d : dropouts)
+        if (joining(d))
+            std::printf("sound: the recording missed the sound's first %.1f ms (the monitor had sent the sink's "
+                        "silence before the stream joined it; not judged)\n",
+                        Ms(d.frames));
+    std::erase_if(dropouts, joining);
     const auto atEdge = [&](const Dropout &d) {
         const int64_t at = d.recordingFrame - alignment.offset;
         return at < edgeFrames || at + d.frames > heardFrames - edgeFrames;

@@ -141,6 +141,11 @@ std::vector<Dropout> FindDropouts(std::span<const int16_t> reference, std::span<
     return result;
 }
 
+bool MissedAsTheStreamJoined(const Dropout &silence, int64_t offset)
+{
+    return silence.recordingFrame <= offset && silence.recordingFrame + silence.frames <= offset + kJoiningFrames;
+}
+
 std::vector<OffsetStep> FindOffsetSteps(std::span<const int16_t> reference, std::span<const int16_t> recording,
                                         int64_t offset, int64_t windowFrames, int64_t first)
 {

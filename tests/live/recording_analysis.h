@@ -54,6 +54,15 @@ struct Dropout {
 std::vector<Dropout> FindDropouts(std::span<const int16_t> reference, std::span<const int16_t> recording,
                                   int64_t offset);
 
+// A stream that joins a sink running ahead of the clock is mixed into what
+// the sink renders again, but a monitor cannot take back the silence it has
+// already sent its recorder: the recording may miss the stream's first few
+// ms, the rest heard where the stream began. A silence from the sound's
+// first frame ending within this of it is that, not a loss of the stream's
+// (a stream that starts late is only heard later, which is no dropout).
+constexpr int64_t kJoiningFrames = kLiveRate / 10;
+bool MissedAsTheStreamJoined(const Dropout &silence, int64_t offset);
+
 // Where the recording moves against the reference: from referenceFrame on
 // (to within 50 ms) it is heard `frames` (1 ms or more) later than before. Any loss moves it,
 // whether the server filled it with silence or with something else, and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -110,6 +111,29 @@ TEST(LiveAnalysis, DropoutsAreLostStretchesOfTenMillisecondsOrMore)
     EXPECT_GT(windows[1], 0.999);
     EXPECT_LT(windows[3], 0.9);
     EXPECT_TRUE(std::isnan(windows[8])); // the reference's silence is not judged
+}
+
+TEST(LiveAnalysis, OnlyTheStreamsFirstMillisecondsMissingAreTheJoinsNotALoss)
+{
+    const std::vector<int16_t> reference = RepeatingBeats(2 * kLiveRate);
+    const int64_t lead = 326;
+    struct Case {
+        const char *what;
+        int64_t silentFrom, silentFrames;
+        bool joining;
+    } cases[] = {
+        {"the first 12.6 ms replaced by the monitor's silence", 0, 556, true},
+        {"the first 0.3 s silent", 0, 3 * kLiveRate / 10, false},
+        {"15 ms silent 20 ms in", 882, 662, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<int16_t> recording = Join(Silence(lead), reference);
+        std::fill_n(recording.begin() + 2 * (lead + c.silentFrom), 2 * c.silentFrames, int16_t{0});
+        const std::vector<Dropout> dropouts = FindDropouts(reference, recording, lead);
+        ASSERT_EQ(dropouts.size(), 1u) << c.what;
+        EXPECT_EQ(dropouts[0].recordingFrame, lead + c.silentFrom) << c.what;
+        EXPECT_EQ(MissedAsTheStreamJoined(dropouts[0], lead), c.joining) << c.what;
+    }
 }
 
 TEST(LiveAnalysis, OffsetStepsNameEveryLossWhateverFillsIt)
