@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "sound/sdl_output.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "sound/wasapi_output.h"
+#else
 #include "sound/pipewire_output.h"
 #include "sound/pulse_output.h"
 #endif
@@ -22,7 +24,12 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(AudioOutput::Listener &listener, st
             reasons += reason + "; ";
         return output;
     };
-#ifndef _WIN32
+#ifdef _WIN32
+    // Windows' own sound, through a client of ours: its clock tells what is heard.
+    if (wanted.empty() || wanted == "wasapi")
+        if (auto output = tryOutput(OpenWasapiOutput))
+            return output;
+#else
     // Linux's sound servers, through their own clients: they tell what is heard.
     if (wanted.empty() || wanted == "pulseaudio" || wanted == "pulse")
         if (auto output = tryOutput(OpenPulseOutput))

@@ -45,8 +45,9 @@ std::unique_ptr<AudioOutput> MakeOpenOutput(AudioOutput::Listener &listener, std
 }
 
 // Opens, stopped, the output SDL_AUDIODRIVER names: "pulseaudio" and
-// "pipewire" are served by our own outputs, which know from the server what
-// is heard; any other name goes to SDL's driver of that name. Unset, the
-// PulseAudio server (PipeWire's too) is tried first, then PipeWire, then SDL's
-// own choice. nullptr when nothing opened; failure then says why.
+// "pipewire" (on Windows "wasapi") are served by our own outputs, which know
+// from the server what is heard; any other name goes to SDL's driver of that
+// name. Unset, the PulseAudio server (PipeWire's too) is tried first, then
+// PipeWire, then SDL's own choice; on Windows WASAPI, then SDL's choice.
+// nullptr when nothing opened; failure then says why.
 std::unique_ptr<AudioOutput> OpenAudioOutput(AudioOutput::Listener &listener, std::string &failure);
