@@ -36,7 +36,7 @@
 # sockets, the rig's folders) and the build; it needs root.
 # RIG_WINE_EXE plays the Windows program under Wine (64-bit) instead, in the
 # Wine prefix RIG_WINE_PREFIX (made when missing; the default is a fresh one
-# in the rig's folder). Windows has no signals: a timed play is ended by
+# in the rig's folder), with Wine's sound queued RIG_WINE_PULSE_MS (60) ms deep. Windows has no signals: a timed play is ended by
 # Escape, and the ways out by signals are left out.
 # Everything started here is stopped here, by process id.
 set -euo pipefail
@@ -138,6 +138,11 @@ if [ -n "$wine" ]; then
   export WINEPREFIX=${RIG_WINE_PREFIX:-$work/wine-prefix} WINEDEBUG=${WINEDEBUG:--all}
   # No .NET or HTML engine to offer to install.
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine's PulseAudio driver keeps a few of its 10 ms periods queued in the
+  # server, and its threads get no priority over the renderer's: on two busy
+  # cores they starve for longer (seen: 1 to 24 ms lost in most minutes).
+  # Its users' usual remedy, a longer queue, is the program's alone.
+  RIG_PLAYER_ENV="PULSE_LATENCY_MSEC=${RIG_WINE_PULSE_MS:-60} ${RIG_PLAYER_ENV:-}"
   # Wine gives a Windows program the raw monotonic clock for its performance
   # counter: the recorder's stamps are read from the same.
   export LIVE_PROBE_CLOCK=raw
