@@ -76,9 +76,8 @@ class WasapiOutput final : public AudioOutput {
             failure = "WASAPI: cannot make the thread's events";
             return false;
         }
-        std::promise<std::string> opening;
         std::future<std::string> opened = opening.get_future();
-        worker = std::thread([this, &opening] { Run(opening); });
+        worker = std::thread([this] { Run(); });
         failure = opened.get();
         return failure.empty();
     }
@@ -99,11 +98,11 @@ class WasapiOutput final : public AudioOutput {
 
   private:
     // The worker's whole life: COM objects live and die on it.
-    void Run(std::promise<std::string> &opening)
+    void Run()
     {
         const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
         const std::string failure = com ? Setup() : "WASAPI: COM did not start";
-        opening.set_value(failure); // the opener's promise is gone after this
+        opening.set_value(failure);
         if (failure.empty()) {
             // Windows' mixer takes what is queued on its own schedule; ours
             // only has to keep the queue full under a busy renderer.
@@ -256,6 +255,7 @@ class WasapiOutput final : public AudioOutput {
     }
 
     Listener &listener;
+    std::promise<std::string> opening; // what Open waits for: "" once the stream is set up
     std::thread worker;
     HANDLE wake = nullptr;       // a command, or quit
     HANDLE bufferFree = nullptr; // Windows has taken frames from the buffer
