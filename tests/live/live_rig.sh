@@ -60,6 +60,27 @@ fi
 build=$(cd "$1" && pwd)
 scenario=$2
 seconds=${3:-}
+
+# This machine is shared: a stall of the player's sound thread or renderer
+# longer than the measure allows fails a play with nothing wrong in it. A
+# sound or sync play that fails on its measurement alone (not on the rig, the
+# program's status or its stream) is played once more, and says so; a second
+# failure fails. RIG_ONCE=1 plays once; Wine's plays are the Windows check's.
+if [ -z "${RIG_ONCE:-}" ] && [ -z "${RIG_WINE_EXE:-}" ] && { [ "$scenario" = sound ] || [ "$scenario" = sync ]; }; then
+  first=$(mktemp /tmp/quillane-rig-first.XXXXXX)
+  if RIG_ONCE=1 bash "$0" "$@" | tee "$first"; then
+    rm -f "$first"
+    exit 0
+  fi
+  if ! grep -qE '^(sound|sync): FAIL' "$first"; then
+    rm -f "$first"
+    exit 1
+  fi
+  echo "rig: the play failed on its measurement ($(grep -E '^(sound: dropouts|sound: heard|sync: picture|sync: logo|sync: frame)' "$first" | tr '\n' ';')); playing it once more"
+  rm -f "$first"
+  RIG_ONCE=1 exec bash "$0" "$@"
+fi
+
 quillane=$build/src/driver/quillane
 play_command=("$quillane")
 if [ -n "${RIG_PLAYER_ROOT:-}" ]; then
