@@ -20,8 +20,9 @@ play=(
   libfreetype-dev fonts-dejavu-core
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   libcli11-dev
-  # Headers only: the sound servers' client libraries are opened at run time.
-  libpulse-dev libpipewire-0.3-dev
+  # Headers only: the sound servers' client libraries and libdbus (for rtkit)
+  # are opened at run time.
+  libpulse-dev libpipewire-0.3-dev libdbus-1-dev
 )
 
 # What the portable release adds: a Debian 11 root to build in, and Debian's
