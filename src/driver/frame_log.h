@@ -12,6 +12,7 @@ struct Demo;
 //   <monotonic ns> <clock reading, tenths> <soundtrack frame heard, or -1>
 //   <spectrum[4]> <spectrum[7]> <spectrum[25]> <spectrum[30]>
 //   <clock reading at the monotonic time, tenths>
+//   <underruns of the sound so far> <frames of silence they are known to have cost>
 class FrameLog {
   public:
     explicit FrameLog(const std::string &path);

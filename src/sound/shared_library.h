@@ -21,3 +21,19 @@ class SharedLibrary {
   private:
     void *handle;
 };
+
+// A struct of pointers to a library's functions, one for each name the list
+// macro LIST gives (LIST(X) expands X(name) for each), and Find, which looks
+// each of them up: every name is written once.
+#define SHARED_LIBRARY_FUNCTIONS(Struct, LIST)                                                                  \
+    struct Struct {                                                                                            \
+        LIST(SHARED_LIBRARY_DECLARE_)                                                                          \
+        bool Find(const SharedLibrary &library)                                                                \
+        {                                                                                                      \
+            bool all = library.IsLoaded();                                                                     \
+            LIST(SHARED_LIBRARY_FIND_)                                                                         \
+            return all;                                                                                        \
+        }                                                                                                      \
+    }
+#define SHARED_LIBRARY_DECLARE_(name) decltype(&::name) name = nullptr;
+#define SHARED_LIBRARY_FIND_(name) all = library.Find(#name, name) && all;

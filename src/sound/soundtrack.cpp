@@ -33,21 +33,21 @@ Soundtrack::Soundtrack(const FixedStepClock *clock) : fixedClock(clock) {}
 
 Soundtrack::~Soundtrack()
 {
-    device.Close(); // the callback reads the stream: it goes first
+    playback.Close(); // the callback reads the stream: it goes first
 }
 
 void Soundtrack::SoundInit(SDL_Window *)
 {
-    device.Close();
+    playback.Close();
     if (fixedClock)
         return; // nothing is played aloud in a fixed-step run
-    if (!device.Open()) {
+    if (!playback.Open()) {
         // The box says only that sound failed; the reason goes where it can be read after.
-        ShowNotice(("no sound: " + device.Failure()).c_str(), "quillane");
+        ShowNotice(("no sound: " + playback.Failure()).c_str(), "quillane");
         ShowMessage("BASS error", kCaption);
     }
     else
-        device.SetStream(decoded.get());
+        playback.SetStream(decoded.get());
 }
 
 void Soundtrack::SoundLoad(const char *path)
@@ -56,7 +56,7 @@ void Soundtrack::SoundLoad(const char *path)
         DecodedStream::Open(path, [file = std::string(path ? path : "")](int64_t frames) {
             ReportIfShort(file, frames);
         });
-    device.SetStream(next.get());
+    playback.SetStream(next.get());
     decoded.swap(next);
     next.reset(); // the previous stream, if any, once the callback no longer reads it
     playing = false;
@@ -67,7 +67,7 @@ void Soundtrack::SoundLoad(const char *path)
 
 void Soundtrack::SoundPlay(double offsetSeconds)
 {
-    if (!decoded || !(fixedClock || device.IsOpen())) {
+    if (!decoded || !(fixedClock || playback.IsOpen())) {
         ShowMessage("BASS error, can not play stream?", kCaption);
         return; // positioning a stream that cannot play fails silently
     }
@@ -80,7 +80,7 @@ void Soundtrack::SoundPlay(double offsetSeconds)
     // for it and would play silence in place of the first blocks, so the
     // decoder gets a head start (a second of sound takes it a few ms).
     decoded->WaitFor(frame + kPlaybackHeadStartFrames);
-    device.Start(frame);
+    playback.Start(frame);
 }
 
 void Soundtrack::PlayMusic(SDL_Window *owner, const char *path, float offsetSeconds)
@@ -99,18 +99,18 @@ bool Soundtrack::HeardFrame(int64_t &frame) const
         frame = startFrame + fixedClock->Pass() * fixedClock->fpsDenominator * kPcmRate / fixedClock->fpsNumerator;
         return true;
     }
-    if (!device.IsOpen())
+    if (!playback.IsOpen())
         return false;
     if (heardClock) {
         frame = heardClock();
         return true;
     }
-    return device.HeardFrame(frame);
+    return playback.HeardFrame(frame);
 }
 
 bool Soundtrack::DeviceHeardFrame(int64_t &frame) const
 {
-    return decoded && playing && !fixedClock && device.HeardFrame(frame);
+    return decoded && playing && !fixedClock && playback.HeardFrame(frame);
 }
 
 uint32_t Soundtrack::SoundGetFFT(float *out)
@@ -145,11 +145,11 @@ uint32_t Soundtrack::SoundGetFFT(float *out)
 
 void Soundtrack::WaitUntilHeard() const
 {
-    if (fixedClock || !playing || !device.IsOpen())
+    if (fixedClock || !playing || !playback.IsOpen())
         return;
     const Uint64 giveUp = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
     int64_t heard = 0;
-    while (!(device.HeardFrame(heard) && heard >= startFrame) && SDL_GetPerformanceCounter() < giveUp)
+    while (!(playback.HeardFrame(heard) && heard >= startFrame) && SDL_GetPerformanceCounter() < giveUp)
         SDL_Delay(1);
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/soundtrack_player.h"
-#include "sound/audio_device.h"
+#include "sound/playback.h"
 #include "sound/fft_magnitudes.h"
 #include "sound/pcm_decoder.h"
 
@@ -70,12 +70,16 @@ class Soundtrack final : public SoundtrackPlayer {
     void WaitUntilHeard() const;
     // The stream frame playback started at (0 before anything plays).
     int64_t StartFrame() const { return startFrame; }
+    // Live play: the frames that went out as silence for want of ours, and
+    // how many times (the server's own reports included).
+    int64_t UnderrunFrames() const { return playback.UnderrunFrames(); }
+    int64_t Underruns() const { return playback.Underruns(); }
     // Blocks until the loaded soundtrack is decoded to its end (tests, benchmarks).
     void WaitUntilDecoded() const;
 
   private:
     const FixedStepClock *fixedClock;
-    AudioDevice device;
+    Playback playback;
     std::unique_ptr<DecodedStream> decoded; // nullptr: nothing loaded
     bool playing = false;
     int64_t startFrame = 0;

@@ -1,4 +1,4 @@
-#include "sound/wasapi_output.h"
+#include "sound/wasapi_backend.h"
 
 #include <SDL.h>
 // clang-format off
@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "sound/pcm_decoder.h"
+#include "sound/realtime_priority.h"
 
 namespace {
 // What Windows keeps queued for us: enough that a stall of our thread or of
@@ -51,10 +52,43 @@ class ComRef {
     Interface *object = nullptr;
 };
 
-class WasapiOutput final : public AudioOutput {
+// Tells the backend when Windows' default device for playback changes (a
+// headset plugged in, or chosen in the settings): the sound follows it.
+class DefaultDeviceWatch final : public IMMNotificationClient {
   public:
-    explicit WasapiOutput(Listener &to) : listener(to) {}
-    ~WasapiOutput() override
+    explicit DefaultDeviceWatch(AudioBackend::Feed &to) : feed(to) {}
+    virtual ~DefaultDeviceWatch() = default;
+    // Lives as long as the backend, which registers and unregisters it.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override
+    {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IMMNotificationClient)) {
+            *out = static_cast<IMMNotificationClient *>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR) override
+    {
+        if (flow == eRender && role == eConsole)
+            feed.Lost("WASAPI: the default sound device changed");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
+
+  private:
+    AudioBackend::Feed &feed;
+};
+
+class WasapiBackend final : public AudioBackend {
+  public:
+    explicit WasapiBackend(Feed &to) : feed(to), watch(to) {}
+    ~WasapiBackend() override
     {
         if (worker.joinable()) {
             quit = true;
@@ -65,8 +99,8 @@ class WasapiOutput final : public AudioOutput {
             if (event)
                 CloseHandle(event);
     }
-    WasapiOutput(const WasapiOutput &) = delete;
-    WasapiOutput &operator=(const WasapiOutput &) = delete;
+    WasapiBackend(const WasapiBackend &) = delete;
+    WasapiBackend &operator=(const WasapiBackend &) = delete;
 
     bool Open(std::string &failure)
     {
@@ -82,9 +116,14 @@ class WasapiOutput final : public AudioOutput {
         return failure.empty();
     }
 
+    const char *Kind() const override { return "wasapi"; }
+    void Start() override { Command(true); }
+    void Stop() override { Command(false); }
+
+  private:
     // Returns once the worker has started or stopped the stream: stopped,
-    // nothing more is pulled.
-    void SetRunning(bool run) override
+    // nothing more is rendered.
+    void Command(bool run)
     {
         std::unique_lock<std::mutex> lock(commandMutex);
         wanted = run;
@@ -92,11 +131,6 @@ class WasapiOutput final : public AudioOutput {
         SetEvent(wake);
         commandDone.wait(lock, [&] { return obeyedSerial == serial || finished; });
     }
-    void Lock() override { pullMutex.lock(); }
-    void Unlock() override { pullMutex.unlock(); }
-    int64_t ReportFrames() const override { return largestWrite.load(std::memory_order_relaxed); }
-
-  private:
     // The worker's whole life: COM objects live and die on it.
     void Run()
     {
@@ -105,12 +139,18 @@ class WasapiOutput final : public AudioOutput {
         opening.set_value(failure);
         if (failure.empty()) {
             // Windows' mixer takes what is queued on its own schedule; ours
-            // only has to keep the queue full under a busy renderer.
-            SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-            Serve();
+            // only has to keep the queue full under a busy renderer: the
+            // multimedia scheduler's "Pro Audio" class where it is granted.
+            if (RaiseCurrentThreadToProAudio().empty())
+                SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+            if (!Serve())
+                feed.Lost("WASAPI: the sound device went away");
             if (running)
                 client->Stop();
         }
+        if (watching)
+            devices->UnregisterEndpointNotificationCallback(&watch);
+        devices.Reset();
         clock.Reset();
         render.Reset();
         client.Reset();
@@ -130,11 +170,11 @@ class WasapiOutput final : public AudioOutput {
             std::snprintf(text, sizeof text, "WASAPI: %s failed (0x%08lx)", step, static_cast<unsigned long>(result));
             return std::string(text);
         };
-        ComRef<IMMDeviceEnumerator> devices;
         HRESULT result = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
                                           __uuidof(IMMDeviceEnumerator), devices.Out());
         if (FAILED(result))
             return failed("listing the sound devices", result);
+        watching = SUCCEEDED(devices->RegisterEndpointNotificationCallback(&watch));
         ComRef<IMMDevice> device;
         result = devices->GetDefaultAudioEndpoint(eRender, eConsole, reinterpret_cast<IMMDevice **>(device.Out()));
         if (FAILED(result))
@@ -166,20 +206,22 @@ class WasapiOutput final : public AudioOutput {
         return {};
     }
 
-    // Until told to quit or the device goes: obeys start and stop, and tops
-    // the buffer up whenever Windows has taken from it.
-    void Serve()
+    // Until told to quit (true) or the device goes (false): obeys start and
+    // stop, and tops the buffer up whenever Windows has taken from it.
+    bool Serve()
     {
         const HANDLE events[] = {wake, bufferFree};
         for (;;) {
             const DWORD woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-            if (quit || woken == WAIT_FAILED)
-                return;
+            if (quit)
+                return true;
+            if (woken == WAIT_FAILED)
+                return false;
             if (woken == WAIT_OBJECT_0) {
                 if (!Obey())
-                    return;
+                    return false;
             } else if (running && !Fill(false)) {
-                return;
+                return false;
             }
         }
     }
@@ -215,6 +257,9 @@ class WasapiOutput final : public AudioOutput {
         UINT32 queued = 0;
         if (FAILED(client->GetCurrentPadding(&queued)))
             return false;
+        // Windows' mixer found the queue empty: it played silence meanwhile.
+        if (!starting && queued == 0)
+            feed.Underrun(0);
         ReportHeard();
         const UINT32 free = bufferFrames - std::min(queued, bufferFrames);
         if (free == 0)
@@ -222,22 +267,12 @@ class WasapiOutput final : public AudioOutput {
         BYTE *data = nullptr;
         if (FAILED(render->GetBuffer(free, &data)))
             return false;
-        {
-            std::lock_guard<std::mutex> pulling(pullMutex);
-            listener.Pull(reinterpret_cast<int16_t *>(data), free, position);
-        }
-        position += free;
-        if (FAILED(render->ReleaseBuffer(free, 0)))
-            return false;
-        // The first fill is the whole queue at once, not a step between reports.
-        if (!starting)
-            largestWrite.store(std::max<int64_t>(largestWrite.load(std::memory_order_relaxed), free),
-                               std::memory_order_relaxed);
-        return true;
+        feed.Render(reinterpret_cast<int16_t *>(data), free);
+        return SUCCEEDED(render->ReleaseBuffer(free, 0));
     }
 
-    // The device's clock counts from the stream's first frame, as `position`
-    // does, and says when it read so.
+    // The device's clock counts from the stream's first frame, as the frames
+    // rendered do, and says when it read so.
     void ReportHeard()
     {
         UINT64 played = 0;
@@ -251,16 +286,16 @@ class WasapiOutput final : public AudioOutput {
             ticks = when / kHundredNanosecondsPerSecond * perSecond +
                     when % kHundredNanosecondsPerSecond * perSecond / kHundredNanosecondsPerSecond;
         }
-        listener.Playing(heard, ticks);
+        feed.Heard(heard, ticks);
     }
 
-    Listener &listener;
+    Feed &feed;
+    DefaultDeviceWatch watch;
     std::promise<std::string> opening; // what Open waits for: "" once the stream is set up
     std::thread worker;
     HANDLE wake = nullptr;       // a command, or quit
     HANDLE bufferFree = nullptr; // Windows has taken frames from the buffer
     std::atomic<bool> quit{false};
-    std::mutex pullMutex;
 
     std::mutex commandMutex;
     std::condition_variable commandDone;
@@ -270,18 +305,18 @@ class WasapiOutput final : public AudioOutput {
     bool finished = false;
 
     // The worker's own.
+    ComRef<IMMDeviceEnumerator> devices;
+    bool watching = false;
     ComRef<IAudioClient> client;
     ComRef<IAudioRenderClient> render;
     ComRef<IAudioClock> clock;
     UINT64 clockFrequency = 0;
     UINT32 bufferFrames = 0;
     bool running = false;
-    int64_t position = 0; // frames written to the buffer so far
-    std::atomic<int64_t> largestWrite{kPcmRate / 100};
 };
 } // namespace
 
-std::unique_ptr<AudioOutput> OpenWasapiOutput(AudioOutput::Listener &listener, std::string &failure)
+std::unique_ptr<AudioBackend> OpenWasapiBackend(AudioBackend::Feed &feed, std::string &failure)
 {
-    return MakeOpenOutput<WasapiOutput>(listener, failure);
+    return MakeOpenBackend<WasapiBackend>(feed, failure);
 }

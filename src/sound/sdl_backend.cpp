@@ -1,4 +1,4 @@
-#include "sound/sdl_output.h"
+#include "sound/sdl_backend.h"
 
 #include <SDL.h>
 
@@ -9,18 +9,18 @@ namespace {
 // each call pins down what is heard closely.
 constexpr int kDeviceBufferFrames = 1024;
 
-class SdlOutput final : public AudioOutput {
+class SdlBackend final : public AudioBackend {
   public:
-    explicit SdlOutput(Listener &to) : listener(to) {}
-    ~SdlOutput() override
+    explicit SdlBackend(Feed &to) : feed(to) {}
+    ~SdlBackend() override
     {
         if (device != 0)
             SDL_CloseAudioDevice(device); // waits for a running callback to return
         if (audioStarted)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    SdlOutput(const SdlOutput &) = delete;
-    SdlOutput &operator=(const SdlOutput &) = delete;
+    SdlBackend(const SdlBackend &) = delete;
+    SdlBackend &operator=(const SdlBackend &) = delete;
 
     bool Open(std::string &failure)
     {
@@ -52,31 +52,34 @@ class SdlOutput final : public AudioOutput {
         return true;
     }
 
-    void SetRunning(bool running) override { SDL_PauseAudioDevice(device, running ? 0 : 1); }
-    void Lock() override { SDL_LockAudioDevice(device); }
-    void Unlock() override { SDL_UnlockAudioDevice(device); }
-    int64_t ReportFrames() const override { return blockFrames; }
+    const char *Kind() const override { return "sdl"; }
+    void Start() override { SDL_PauseAudioDevice(device, 0); }
+    void Stop() override
+    {
+        SDL_PauseAudioDevice(device, 1);
+        // Paused, no callback starts; this waits for one that runs.
+        SDL_LockAudioDevice(device);
+        SDL_UnlockAudioDevice(device);
+    }
 
   private:
     static void Fill(void *self, Uint8 *bytes, int length)
     {
-        auto &output = *static_cast<SdlOutput *>(self);
+        auto &backend = *static_cast<SdlBackend *>(self);
         const uint64_t now = SDL_GetPerformanceCounter();
-        const int64_t frames = length / kPcmBytesPerFrame;
-        output.listener.Pull(reinterpret_cast<int16_t *>(bytes), frames, output.position);
-        output.listener.Playing(output.position - output.blockFrames, now);
-        output.position += frames;
+        const int64_t position = backend.feed.Rendered();
+        backend.feed.Render(reinterpret_cast<int16_t *>(bytes), length / kPcmBytesPerFrame);
+        backend.feed.Heard(position - backend.blockFrames, now);
     }
 
-    Listener &listener;
+    Feed &feed;
     bool audioStarted = false;
     SDL_AudioDeviceID device = 0;
     int blockFrames = kDeviceBufferFrames;
-    int64_t position = 0; // the callback's own
 };
 } // namespace
 
-std::unique_ptr<AudioOutput> OpenSdlOutput(AudioOutput::Listener &listener, std::string &failure)
+std::unique_ptr<AudioBackend> OpenSdlBackend(AudioBackend::Feed &feed, std::string &failure)
 {
-    return MakeOpenOutput<SdlOutput>(listener, failure);
+    return MakeOpenBackend<SdlBackend>(feed, failure);
 }

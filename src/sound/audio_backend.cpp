@@ -1,0 +1,48 @@
+#include "sound/audio_backend.h"
+
+#include <cstdlib>
+
+#include "sound/sdl_backend.h"
+#ifdef _WIN32
+#include "sound/wasapi_backend.h"
+#else
+#include "sound/pipewire_backend.h"
+#include "sound/pulse_backend.h"
+#endif
+
+std::unique_ptr<AudioBackend> OpenAudioBackend(AudioBackend::Feed &feed, std::string &failure,
+                                               std::string_view wanted)
+{
+    // SDL takes a list of names; the first says which kind of backend is wanted.
+    const char *variable = std::getenv("SDL_AUDIODRIVER");
+    const std::string names = variable ? variable : "";
+    if (wanted.empty())
+        wanted = std::string_view(names).substr(0, names.find(','));
+    std::string reasons;
+    const auto tryBackend = [&](auto open) {
+        std::string reason;
+        std::unique_ptr<AudioBackend> backend = open(feed, reason);
+        if (!backend)
+            reasons += reason + "; ";
+        return backend;
+    };
+#ifdef _WIN32
+    // Windows' own sound, through a client of ours: its clock tells what is heard.
+    if (wanted.empty() || wanted == "wasapi")
+        if (auto backend = tryBackend(OpenWasapiBackend))
+            return backend;
+#else
+    // Linux's sound servers, through their own clients: they tell what is heard.
+    if (wanted.empty() || wanted == "pulseaudio" || wanted == "pulse")
+        if (auto backend = tryBackend(OpenPulseBackend))
+            return backend;
+    if (wanted.empty() || wanted == "pipewire")
+        if (auto backend = tryBackend(OpenPipeWireBackend))
+            return backend;
+#endif
+    // SDL's own drivers: the one named, or the first that works.
+    if (auto backend = tryBackend(OpenSdlBackend))
+        return backend;
+    failure = reasons.substr(0, reasons.size() - 2);
+    return nullptr;
+}

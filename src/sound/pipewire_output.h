@@ -1,7 +1,0 @@
-#pragma once
-
-#include "sound/audio_output.h"
-
-// Output to a PipeWire server through libpipewire (0.3.50 or later), found at
-// run time. What is heard comes from the graph's own timing of the stream.
-std::unique_ptr<AudioOutput> OpenPipeWireOutput(AudioOutput::Listener &listener, std::string &failure);
