@@ -77,7 +77,9 @@ int RunCapture(const CaptureRequest &request)
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.Done(sink.FramesTaken());
     if (!ok) {
-        std::fprintf(stderr, "quillane: %s; no video was written\n", writer.Error().c_str());
+        // A kept video's place is in the message already; only a lost one needs saying.
+        std::fprintf(stderr, "quillane: %s%s\n", writer.Error().c_str(),
+                     writer.KeptPath().empty() ? "; no video was written" : "");
         return 1;
     }
 

@@ -301,8 +301,10 @@ bool VideoWriter::Finish()
             if (ret < 0)
                 Fail("cannot write " + settings.path, ret);
         }
-        if (Ok() && !file->Commit())
+        if (Ok() && !file->Commit()) {
+            keptPath = file->KeptPath();
             Fail(file->Error(), 0);
+        }
     }
     finished = Ok();
     Close();

@@ -55,7 +55,8 @@ int64_t SamplesForFrames(int64_t frames, int64_t fpsNumerator, int64_t fpsDenomi
 // cut or padded with silence to the length of the picture. The file is
 // written under a temporary name and takes its own only when finished.
 // Errors (an unwritable path, a full disk) are kept as a message; a writer
-// that failed, or is destroyed unfinished, leaves nothing under the name.
+// that failed, or is destroyed unfinished, leaves nothing under the name. A
+// finished file that cannot take its name stays under the temporary one.
 class VideoWriter {
   public:
     explicit VideoWriter(const VideoSettings &settings);
@@ -79,6 +80,10 @@ class VideoWriter {
     // Flushes both encoders and completes the file. False on any error.
     bool Finish();
 
+    // The complete video left under its temporary name when Finish could not
+    // give it its own (Error() names it too); empty otherwise.
+    const std::string &KeptPath() const { return keptPath; }
+
     int64_t FramesWritten() const { return frames; }
     int Width() const { return settings.width; }
     int Height() const { return settings.height; }
@@ -95,6 +100,7 @@ class VideoWriter {
     VideoSettings settings;
     std::unique_ptr<ReplacingFile> file;
     std::string error;
+    std::string keptPath;
     std::vector<int16_t> pcm;
     AVFormatContext *format = nullptr;
     AVCodecContext *video = nullptr;

@@ -50,3 +50,8 @@ int MoveOverFile(const std::string &from, const std::string &to);
 
 // Removes a file; quiet when it is not there.
 void RemoveFile(const std::string &path);
+
+// Gives a file these permission bits (rwx for owner, group and others) where
+// the system has them: 0, or an errno value. Nothing on Windows, whose
+// read-only attribute would only make the next replacement of the file fail.
+int SetPermissions(const std::string &path, std::filesystem::perms bits);

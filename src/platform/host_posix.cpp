@@ -1,6 +1,7 @@
 #include "platform/host.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,4 +72,10 @@ int MoveOverFile(const std::string &from, const std::string &to)
 void RemoveFile(const std::string &path)
 {
     unlink(path.c_str());
+}
+
+int SetPermissions(const std::string &path, std::filesystem::perms bits)
+{
+    const auto mode = static_cast<mode_t>(bits & std::filesystem::perms::all);
+    return chmod(path.c_str(), mode) == 0 ? 0 : errno;
 }

@@ -126,3 +126,8 @@ void RemoveFile(const std::string &path)
 {
     DeleteFileW(Wide(path).c_str());
 }
+
+int SetPermissions(const std::string &, std::filesystem::perms)
+{
+    return 0;
+}

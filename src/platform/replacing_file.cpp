@@ -37,6 +37,8 @@ ReplacingFile::ReplacingFile(const std::string &pathAsked) : path(pathAsked), ta
         writePath = path;
         return;
     }
+    if (fs::is_regular_file(status))
+        replacedPermissions = status.permissions() & fs::perms::all;
     if (fs::is_symlink(fs::symlink_status(PathFromUtf8(path), failure))) {
         const fs::path resolved = fs::weakly_canonical(PathFromUtf8(path), failure);
         if (!failure)
@@ -46,8 +48,14 @@ ReplacingFile::ReplacingFile(const std::string &pathAsked) : path(pathAsked), ta
     for (int attempt = 0; attempt < 100; ++attempt) {
         writePath = targetPath + ".partial-" + RandomSuffix();
         reason = CreateNewFile(writePath);
-        if (reason == 0)
+        if (reason == 0) {
+            // Narrowed at once, so a private file's new contents are never open
+            // to others while written; the owner keeps the right to write them.
+            // A file system without such bits (FAT) cannot keep them: no failure.
+            if (replacedPermissions != fs::perms::unknown)
+                SetPermissions(writePath, replacedPermissions | fs::perms::owner_read | fs::perms::owner_write);
             return;
+        }
         if (reason != EEXIST)
             break;
     }
@@ -57,14 +65,21 @@ ReplacingFile::ReplacingFile(const std::string &pathAsked) : path(pathAsked), ta
 
 ReplacingFile::~ReplacingFile()
 {
-    if (!direct && !committed && !writePath.empty())
-        RemoveFile(writePath);
+    if (!committed)
+        Discard();
 }
 
 void ReplacingFile::Fail(int errorNumber)
 {
     if (error.empty())
         error = "cannot write " + path + ": " + std::strerror(errorNumber);
+}
+
+void ReplacingFile::Discard()
+{
+    if (!direct && !writePath.empty())
+        RemoveFile(writePath);
+    writePath.clear();
 }
 
 bool ReplacingFile::Commit()
@@ -77,12 +92,20 @@ bool ReplacingFile::Commit()
     }
     if (const int reason = Ok() ? SyncFile(writePath) : 0; reason != 0)
         Fail(reason);
-    if (const int reason = Ok() ? MoveOverFile(writePath, targetPath) : 0; reason != 0)
-        Fail(reason);
     if (!Ok()) {
-        if (!direct && !writePath.empty())
-            RemoveFile(writePath);
+        Discard();
+        return false;
+    }
+    // Only after the sync, which opens the file to read: the bits may forbid that.
+    if (replacedPermissions != fs::perms::unknown)
+        SetPermissions(writePath, replacedPermissions);
+    if (const int reason = MoveOverFile(writePath, targetPath); reason != 0) {
+        // The contents are whole and durable: minutes of rendering are worth
+        // more than the name, so they stay where the user is told to look.
+        Fail(reason);
+        keptPath = writePath;
         writePath.clear();
+        error += "; the finished file is kept as " + keptPath;
         return false;
     }
     committed = true;

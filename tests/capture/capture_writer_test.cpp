@@ -218,6 +218,28 @@ TEST_F(VideoWriterTest, UnfinishedOrFailedFilesLeaveNothingBehind)
     EXPECT_TRUE(names().empty());
 }
 
+// A finished video that cannot take its name (here a folder took it meanwhile;
+// on Windows, a player holding the old file) is kept whole under its temporary
+// name, and the error tells where.
+TEST_F(VideoWriterTest, AFinishedVideoThatCannotTakeItsNameIsKept)
+{
+    const VideoSettings settings = Settings("blocked.mp4", 10, 1);
+    VideoWriter writer(settings);
+    const uint8_t grey[3] = {90, 90, 90};
+    const std::vector<uint8_t> frame = TwoToneFrame(grey, grey);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(writer.WriteFrame(frame.data())) << writer.Error();
+    ASSERT_TRUE(std::filesystem::create_directory(settings.path));
+
+    EXPECT_FALSE(writer.Finish());
+    const std::string kept = writer.KeptPath();
+    EXPECT_EQ(kept.rfind(settings.path + ".partial-", 0), 0u) << kept;
+    EXPECT_NE(writer.Error().find("cannot write " + settings.path + ": "), std::string::npos) << writer.Error();
+    EXPECT_NE(writer.Error().find(kept), std::string::npos) << writer.Error();
+    EXPECT_EQ(ProbeStream(kept, "v:0")["nb_read_frames"], "7");
+    EXPECT_TRUE(std::filesystem::is_empty(settings.path));
+}
+
 // The capture sink reads each frame from the GL straight into a buffer of its
 // queue and hands it to the encoder thread: past the queue's length, each
 // frame whole and in its turn, in the GL's own layout.
