@@ -1,10 +1,13 @@
 #include "capture/signals.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace {
-// A signal handler can reach nothing but a flag like this one.
-volatile std::sig_atomic_t caughtSignal = 0;
+// A signal handler can reach nothing but a flag like this one; atomic, as the
+// capture reads it from another thread, and lock-free, as a handler may not wait.
+std::atomic<int> caughtSignal = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 struct Caught {
     int signal;
@@ -22,8 +25,8 @@ Caught caught[] = {
 void NoteSignal(int signal)
 {
     // The first signal names the reason; a closed pipe's later ones do not.
-    if (caughtSignal == 0)
-        caughtSignal = signal;
+    int none = 0;
+    caughtSignal.compare_exchange_strong(none, signal);
 }
 } // namespace
 
