@@ -41,6 +41,9 @@ class AudioBackend {
     virtual void Start() = 0;
     // Returns once nothing more is rendered.
     virtual void Stop() = 0;
+    // Whether the core may raise the thread that renders to real-time
+    // scheduling: a library that sets its own thread's priority says no.
+    virtual bool MayRaiseRenderThread() const { return true; }
 };
 
 // Makes a backend of that class and opens it; nullptr when it did not open.

@@ -251,10 +251,12 @@ void Playback::RaiseRenderThread()
 #ifndef _WIN32
     // Quietly so where it is not granted: the sound plays as before.
     const int64_t thread = renderThread.load(std::memory_order_relaxed);
-    if (thread != 0 && thread != raisedThread) {
+    if (thread == 0 || thread == raisedThread)
+        return;
+    raisedThread = thread;
+    std::lock_guard<std::mutex> owning(backendMutex);
+    if (backend && backend->MayRaiseRenderThread())
         RaiseToRealTime(thread);
-        raisedThread = thread;
-    }
 #endif
 }
 

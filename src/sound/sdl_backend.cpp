@@ -53,6 +53,9 @@ class SdlBackend final : public AudioBackend {
     }
 
     const char *Kind() const override { return "sdl"; }
+    // SDL gives its thread the priority it judges right, and some of its
+    // drivers (dummy, disk) never wait: not a thread to make real-time.
+    bool MayRaiseRenderThread() const override { return false; }
     void Start() override { SDL_PauseAudioDevice(device, 0); }
     void Stop() override
     {

@@ -201,8 +201,11 @@ TEST(PlaybackTest, ALostBackendIsOpenedAgainAndResumesInStep)
     opener.failuresToCome = 2;
     opener.playback = &playback;
     opener.mutex.unlock();
-    first->feed.Lost("Scripted: the server went away");
-    first->feed.Lost("Scripted: and once more"); // said once
+    // The backend is closed on the supervisor's thread from now on: the core
+    // is reached without it.
+    AudioBackend::Feed &feed = first->feed;
+    feed.Lost("Scripted: the server went away");
+    feed.Lost("Scripted: and once more"); // said once
 
     // Carried on past one render's worth, at the system clock's pace.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
