@@ -15,7 +15,10 @@
 // 64-byte vectors with aligned moves all the same (GCC bug 54412), and has no
 // ifunc to choose a clone; only the four-lane versions are built.
 #if defined(__x86_64__) && defined(__has_attribute) && !defined(_WIN32)
-#if __has_attribute(target_clones) && (defined(__clang__) || __GNUC__ < 11)
+// Nor under ThreadSanitizer: a clone's chooser runs while the program is being
+// loaded, before the sanitizer's runtime that its instrumented code calls.
+#if defined(__SANITIZE_THREAD__)
+#elif __has_attribute(target_clones) && (defined(__clang__) || __GNUC__ < 11)
 // clang 14 takes no arch= level in target_clones, and GCC 10 (which builds
 // the portable release) has no dispatcher for one.
 #define QUILLANE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
