@@ -11,13 +11,15 @@
 #endif
 
 std::unique_ptr<AudioBackend> OpenAudioBackend(AudioBackend::Feed &feed, std::string &failure,
-                                               std::string_view wanted)
+                                               std::string_view kind)
 {
     // SDL takes a list of names; the first says which kind of backend is wanted.
     const char *variable = std::getenv("SDL_AUDIODRIVER");
     const std::string names = variable ? variable : "";
-    if (wanted.empty())
-        wanted = std::string_view(names).substr(0, names.find(','));
+    const std::string_view wanted = kind.empty() ? std::string_view(names).substr(0, names.find(',')) : kind;
+    // A kind asked for by name is that kind alone: a lost server's client is
+    // opened again, not SDL's driver of the moment in its place.
+    const bool onlyThatKind = !kind.empty() && kind != "sdl";
     std::string reasons;
     const auto tryBackend = [&](auto open) {
         std::string reason;
@@ -41,8 +43,9 @@ std::unique_ptr<AudioBackend> OpenAudioBackend(AudioBackend::Feed &feed, std::st
             return backend;
 #endif
     // SDL's own drivers: the one named, or the first that works.
-    if (auto backend = tryBackend(OpenSdlBackend))
-        return backend;
+    if (!onlyThatKind)
+        if (auto backend = tryBackend(OpenSdlBackend))
+            return backend;
     failure = reasons.substr(0, reasons.size() - 2);
     return nullptr;
 }

@@ -56,11 +56,13 @@ std::unique_ptr<AudioBackend> MakeOpenBackend(AudioBackend::Feed &feed, std::str
     return backend;
 }
 
-// Opens, stopped, the backend `wanted` names (SDL_AUDIODRIVER's first name
-// when empty): "pulseaudio" and "pipewire" (on Windows "wasapi") are served by
-// our own clients, which know from the server what is heard; any other name
-// goes to SDL's driver of that name. Unset, the PulseAudio server (PipeWire's
-// too) is tried first, then PipeWire, then SDL's own choice; on Windows
-// WASAPI, then SDL's choice. nullptr when nothing opened; failure then says why.
+// Opens, stopped, the backend SDL_AUDIODRIVER's first name asks for:
+// "pulseaudio" and "pipewire" (on Windows "wasapi") are served by our own
+// clients, which know from the server what is heard, and SDL's driver of that
+// name is the fallback; any other name goes to SDL's driver of that name.
+// Unset, the PulseAudio server (PipeWire's too) is tried first, then PipeWire,
+// then SDL's own choice; on Windows WASAPI, then SDL's choice. A `kind` (a
+// backend's Kind()) opens that kind alone. nullptr when nothing opened;
+// failure then says why.
 std::unique_ptr<AudioBackend> OpenAudioBackend(AudioBackend::Feed &feed, std::string &failure,
-                                               std::string_view wanted = {});
+                                               std::string_view kind = {});
