@@ -41,16 +41,14 @@ void Playback::Render(int16_t *out, int64_t frames)
 {
     const int64_t position = rendered.load(std::memory_order_relaxed);
     rendered.store(position + frames, std::memory_order_relaxed);
-    // The fill before a start runs on the thread that starts: neither a step
-    // between reports nor the thread to raise.
-    if (!starting.load(std::memory_order_relaxed)) {
-        if (frames > largestRender.load(std::memory_order_relaxed))
-            largestRender.store(frames, std::memory_order_relaxed);
+    // The fill before a start runs on the thread that starts: neither part
+    // of a step between reports nor the thread to raise.
+    if (starting.load(std::memory_order_relaxed))
+        renderedAtReport.store(renderedAtReport.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
 #ifndef _WIN32
-        if (raiseRenderThread)
-            renderThread.store(CurrentThreadId(), std::memory_order_relaxed);
+    else if (raiseRenderThread)
+        renderThread.store(CurrentThreadId(), std::memory_order_relaxed);
 #endif
-    }
     std::unique_lock<std::mutex> held(gate, std::try_to_lock);
     if (!held.owns_lock() || !playing) {
         std::memset(out, 0, static_cast<size_t>(frames * kPcmBytesPerFrame));
@@ -79,6 +77,12 @@ void Playback::Heard(int64_t position, uint64_t ticks)
 {
     if (lost.load(std::memory_order_acquire))
         return; // a dying backend's last words
+    // What was rendered since the last report: the report after this one
+    // may be that much later.
+    const int64_t now = rendered.load(std::memory_order_relaxed);
+    const int64_t step = now - renderedAtReport.exchange(now, std::memory_order_relaxed);
+    if (step > largestStep.load(std::memory_order_relaxed))
+        largestStep.store(step, std::memory_order_relaxed);
     std::unique_lock<std::mutex> held(gate, std::try_to_lock);
     // Reports of what went out before the first frame since Start say nothing of the stream.
     if (!held.owns_lock() || !anchored)
@@ -112,6 +116,7 @@ bool Playback::Open(BackendOpener open, bool raise)
     renderThread = 0;
     raisedThread = 0;
     rendered = 0;
+    renderedAtReport = 0;
     std::string why;
     std::unique_ptr<AudioBackend> opened = opener(*this, why, {});
     if (!opened) {
@@ -193,9 +198,9 @@ int64_t Playback::FrameAt(uint64_t now, bool uncapped) const
         return -1;
     const double seconds = static_cast<double>(static_cast<int64_t>(now - ticks)) /
                            static_cast<double>(SDL_GetPerformanceFrequency());
-    // At most one render's worth past the stamp while the backend plays: a
-    // late report must not run the estimate ahead of the sound.
-    const double limit = uncapped ? 1e18 : static_cast<double>(largestRender.load(std::memory_order_relaxed));
+    // At most one step between reports past the stamp while the backend
+    // plays: a late report must not run the estimate ahead of the sound.
+    const double limit = uncapped ? 1e18 : static_cast<double>(largestStep.load(std::memory_order_relaxed));
     return reported + static_cast<int64_t>(std::clamp(seconds * kPcmRate, 0.0, limit));
 }
 
@@ -212,19 +217,28 @@ bool Playback::HeardFrame(int64_t &frame) const
 
 void Playback::Supervise()
 {
+    // Said once a loss, even when the server takes a few tries to keep a
+    // stream again; and back only once the sound is heard again.
+    bool sayingLost = false;
     std::unique_lock<std::mutex> waiting(superviseMutex);
     while (!closing) {
         superviseWake.wait_for(waiting, kLookInterval, [&] { return closing || lost.load(std::memory_order_acquire); });
         if (closing)
             break;
         if (!lost.load(std::memory_order_acquire)) {
+            if (sayingLost && !carryingOn.load(std::memory_order_acquire)) {
+                std::fprintf(stderr, "quillane: the sound is back\n");
+                sayingLost = false;
+            }
             RaiseRenderThread();
             continue;
         }
-        std::fprintf(stderr,
-                     "quillane: the sound was lost (%s); the picture goes on, and the sound comes back when it "
-                     "can\n",
-                     lostWhat);
+        if (!sayingLost)
+            std::fprintf(stderr,
+                         "quillane: the sound was lost (%s); the picture goes on, and the sound comes back when "
+                         "it can\n",
+                         lostWhat);
+        sayingLost = true;
         waiting.unlock();
         // The lost backend may still be in its callbacks: it is closed here,
         // never on its own threads.
@@ -235,15 +249,15 @@ void Playback::Supervise()
         waiting.lock();
         while (!closing) {
             waiting.unlock();
-            const bool back = Reopen();
+            const bool opened = Reopen();
             waiting.lock();
-            if (back) {
-                std::fprintf(stderr, "quillane: the sound is back\n");
+            if (opened)
                 break;
-            }
             superviseWake.wait_for(waiting, std::chrono::milliseconds(kReopenMs), [&] { return closing; });
         }
     }
+    if (sayingLost && !carryingOn.load(std::memory_order_acquire))
+        std::fprintf(stderr, "quillane: the sound is back\n");
 }
 
 void Playback::RaiseRenderThread()
@@ -272,6 +286,7 @@ bool Playback::Reopen()
     }
     // A backend counts its positions from its own first frame.
     rendered.store(0, std::memory_order_relaxed);
+    renderedAtReport.store(0, std::memory_order_relaxed);
     lost.store(false, std::memory_order_relaxed);
     lostClaimed.store(false, std::memory_order_release);
     std::string why;

@@ -120,9 +120,10 @@ class Playback final : private AudioBackend::Feed {
     std::atomic<int64_t> rendered{0};
     std::atomic<uint32_t> startCount{0};
     Stamp stamp;
-    // How far a report may be carried on: the most frames rendered at once,
-    // the fill before a start left out.
-    std::atomic<int64_t> largestRender{1024};
+    // How far a report may be carried on: the most frames rendered between
+    // two reports, the fill before a start left out.
+    std::atomic<int64_t> largestStep{1024};
+    std::atomic<int64_t> renderedAtReport{0};
     std::atomic<bool> starting{false};
     // Rendered but not yet heard at the last report: the backend's queue.
     std::atomic<int64_t> queuedFrames{0};
@@ -134,7 +135,7 @@ class Playback final : private AudioBackend::Feed {
     std::atomic<bool> lost{false};
     std::atomic<bool> lostClaimed{false}; // the first Lost of a backend writes lostWhat
     // The frame heard runs on the system clock from the last report until
-    // the backend that came back reports.
+    // the backend that came back reports (the sound is back then).
     std::atomic<bool> carryingOn{false};
     char lostWhat[160] = {};
 

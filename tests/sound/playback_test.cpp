@@ -127,9 +127,9 @@ TEST(PlaybackTest, ReportsOfRenderedPositionsBecomeStreamFrames)
 }
 
 // Between reports the frame heard moves on with the time, but no further than
-// the most the backend renders at once (its fill before starting left out): a
-// late report must not run it ahead.
-TEST(PlaybackTest, TheFrameHeardMovesOnWithTimeUpToOneRendersWorth)
+// the most the backend rendered between two reports (its fill before starting
+// left out): a late report must not run it ahead.
+TEST(PlaybackTest, TheFrameHeardMovesOnWithTimeUpToOneStepBetweenReports)
 {
     ScriptedOpener opener;
     Playback playback;
@@ -137,15 +137,17 @@ TEST(PlaybackTest, TheFrameHeardMovesOnWithTimeUpToOneRendersWorth)
     playback.SetStream(nullptr);
     playback.Start(0);
     ScriptedBackend &backend = *opener.Last();
-    backend.Render(1500);
-    backend.Render(200);
     const uint64_t now = SDL_GetPerformanceCounter();
+    backend.Render(1000);
+    backend.Render(500); // two renders between reports make one step
+    backend.Report(0, now);
+    backend.Render(200);
     const struct {
         int64_t ago;
         int64_t low, high;
     } cases[] = {
         {Ticks(0.01), 441, 441 + 300}, // 10 ms ago: 441 frames on, and a little time for the test
-        {Ticks(10.0), 1500, 1500},     // long ago: one render's worth at most
+        {Ticks(10.0), 1500, 1500},     // long ago: one step's worth at most
         {-Ticks(1.0), 0, 0},           // a stamp ahead of the clock moves nothing back
     };
     for (const auto &c : cases) {
@@ -240,7 +242,7 @@ TEST(PlaybackTest, ALostBackendIsOpenedAgainAndResumesInStep)
     second->Render(1);
     second->Report(1, now - static_cast<uint64_t>(Ticks(10.0)));
     ASSERT_TRUE(playback.HeardFrame(heard));
-    EXPECT_LE(heard, resumed + 1 + 2048);
+    EXPECT_LE(heard, resumed + 1 + 2048 + 512); // the first backend's step between reports
 
     playback.Close();
     const std::string said = testing::internal::GetCapturedStderr();
