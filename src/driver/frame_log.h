@@ -13,6 +13,7 @@ struct Demo;
 //   <spectrum[4]> <spectrum[7]> <spectrum[25]> <spectrum[30]>
 //   <clock reading at the monotonic time, tenths>
 //   <underruns of the sound so far> <frames of silence they are known to have cost>
+//   <soundtrack frame the sound server reports heard, or -1>
 class FrameLog {
   public:
     explicit FrameLog(const std::string &path);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -84,10 +85,27 @@ void Playback::Heard(int64_t position, uint64_t ticks)
     if (step > largestStep.load(std::memory_order_relaxed))
         largestStep.store(step, std::memory_order_relaxed);
     std::unique_lock<std::mutex> held(gate, std::try_to_lock);
-    // Reports of what went out before the first frame since Start say nothing of the stream.
+    // Reports of what went out before the first frame since Start say nothing
+    // of the stream; nor, while the music is being put back in step, those of
+    // what went out before it was moved.
     if (!held.owns_lock() || !anchored)
         return;
-    stamp.Publish(anchorFrame + (position - anchorPosition), ticks, startCount.load(std::memory_order_relaxed));
+    const int64_t frame = anchorFrame + (position - anchorPosition);
+    if (carryingOn.load(std::memory_order_acquire)) {
+        if (position < anchorPosition)
+            return;
+        // A backend that came back: its server may start playing late (seen:
+        // 1.8 s after a restart). The music is moved to where the picture is,
+        // rather than the picture to the music, until they agree.
+        const int64_t due = FrameAt(ticks, true);
+        if (due >= 0 && std::abs(due - frame) > kInStepFrames) {
+            anchorPosition = rendered.load(std::memory_order_relaxed);
+            nextFrame += due - frame;
+            anchorFrame = nextFrame;
+            return;
+        }
+    }
+    stamp.Publish(frame, ticks, startCount.load(std::memory_order_relaxed));
     queuedFrames.store(rendered.load(std::memory_order_relaxed) - position, std::memory_order_relaxed);
     carryingOn.store(false, std::memory_order_release);
 }

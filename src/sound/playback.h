@@ -59,6 +59,9 @@ class Playback final : private AudioBackend::Feed {
 
     // How often a lost backend is opened again.
     static constexpr int kReopenMs = 500;
+    // How near the sound of a backend that came back must be to the frame
+    // the picture is at, or it is moved there (10 ms).
+    static constexpr int64_t kInStepFrames = 441;
     // How often the supervisor looks for a lost backend.
     static constexpr std::chrono::milliseconds kLookInterval{50};
 

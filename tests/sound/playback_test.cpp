@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -228,21 +229,30 @@ TEST(PlaybackTest, ALostBackendIsOpenedAgainAndResumesInStep)
         ASSERT_EQ(opener.kinds.size(), 4u) << "the first open, two failures and the one that opened";
         EXPECT_EQ(opener.kinds[3], "scripted");
     }
-    // Its first frame is the one due when its queue is heard.
-    second->Render(1);
-    const uint64_t now = SDL_GetPerformanceCounter();
-    second->Report(0, now);
-    int64_t resumed = 0;
-    ASSERT_TRUE(playback.HeardFrame(resumed));
+    // Its first frame is the one due when its queue is heard: heard then, the
+    // report is taken at once.
+    int64_t resumeFrame = 0;
     {
         std::lock_guard<std::mutex> held(opener.mutex);
-        EXPECT_NEAR(static_cast<double>(resumed), static_cast<double>(opener.heardAtOpen + queue), 0.005 * kPcmRate);
+        resumeFrame = opener.heardAtOpen + queue;
     }
+    const auto ticksOfFrame = [&](int64_t frame) {
+        return reported + static_cast<uint64_t>(Ticks(static_cast<double>(frame - 1000 - 512) / kPcmRate));
+    };
+    second->Render(1);
+    second->Report(0, ticksOfFrame(resumeFrame));
+    int64_t resumed = 0;
+    ASSERT_TRUE(playback.HeardFrame(resumed));
+    const double sinceHeard =
+        std::max(0.0, static_cast<double>(static_cast<int64_t>(SDL_GetPerformanceCounter() - ticksOfFrame(resumeFrame))) /
+                          static_cast<double>(SDL_GetPerformanceFrequency()) * kPcmRate);
+    EXPECT_NEAR(static_cast<double>(resumed), static_cast<double>(resumeFrame) + std::min(sinceHeard, 2560.0),
+                0.005 * kPcmRate);
     // Reporting again, the frame heard is capped by the renders once more.
     second->Render(1);
-    second->Report(1, now - static_cast<uint64_t>(Ticks(10.0)));
+    second->Report(1, ticksOfFrame(resumeFrame) - static_cast<uint64_t>(Ticks(10.0)));
     ASSERT_TRUE(playback.HeardFrame(heard));
-    EXPECT_LE(heard, resumed + 1 + 2048 + 512); // the first backend's step between reports
+    EXPECT_LE(heard, resumeFrame + 1 + 2048 + 512); // the first backend's step between reports
 
     playback.Close();
     const std::string said = testing::internal::GetCapturedStderr();
@@ -317,4 +327,51 @@ TEST(PlaybackTest, TheThreadThatRendersIsRaised)
     EXPECT_EQ(policy(0), SCHED_OTHER) << "the test's own thread, which started playback";
     stop = true;
     rendering.join();
+}
+
+// A server that came back may start playing late: the music is then moved to
+// where the picture is (the frame heard carried on), not the picture to the
+// music, and the frame heard follows the backend again once they agree.
+TEST(PlaybackTest, MusicThatComesBackLateIsMovedToThePicture)
+{
+    ScriptedOpener opener;
+    Playback playback;
+    ASSERT_TRUE(playback.Open(opener.Opener(), false));
+    playback.SetStream(nullptr);
+    playback.Start(0);
+    opener.Last()->Render(1024);
+    const uint64_t reported = SDL_GetPerformanceCounter();
+    opener.Last()->Report(0, reported); // frame 0 heard, nothing queued after the render
+    AudioBackend::Feed &feed = opener.Last()->feed;
+    feed.Lost("Scripted: gone");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (opener.Opened() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(opener.Opened(), 2);
+    ScriptedBackend &second = *opener.Last();
+
+    // Its first 4096 frames are heard a second late.
+    second.Render(4096);
+    const uint64_t second_ = SDL_GetPerformanceFrequency();
+    const auto dueAt = [&](uint64_t ticks) {
+        return static_cast<double>(ticks - reported) / static_cast<double>(second_) * kPcmRate;
+    };
+    const uint64_t late = reported + static_cast<uint64_t>(Ticks(1.5));
+    second.Report(0, late);
+    int64_t heard = 0;
+    ASSERT_TRUE(playback.HeardFrame(heard));
+    EXPECT_NEAR(static_cast<double>(heard), dueAt(SDL_GetPerformanceCounter()), 0.01 * kPcmRate)
+        << "still carried on at the system clock's pace";
+    // What renders next is where the picture will be; once it is heard, the
+    // backend's reports count again.
+    second.Render(1024);
+    second.Report(4096 + 10, late + static_cast<uint64_t>(Ticks(0.1)));
+    ASSERT_TRUE(playback.HeardFrame(heard));
+    EXPECT_NEAR(static_cast<double>(heard), dueAt(late + static_cast<uint64_t>(Ticks(0.1))), 0.01 * kPcmRate);
+    second.Report(4096 + 10, late + static_cast<uint64_t>(Ticks(0.1))); // taken now: no longer carried on
+    second.Render(1);
+    second.Report(4096 + 11, SDL_GetPerformanceCounter() - static_cast<uint64_t>(Ticks(10.0)));
+    ASSERT_TRUE(playback.HeardFrame(heard));
+    EXPECT_NEAR(static_cast<double>(heard), dueAt(late + static_cast<uint64_t>(Ticks(0.1))) + 1, 1024 + 4096 + 1)
+        << "capped by the steps again";
 }
