@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <span>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,8 @@ int Usage()
                          "  live_probe play FILE.mp3 SECONDS\n"
                          "  live_probe check-sound REFERENCE.mp3 RECORDING.raw [--whole] [--edges SECONDS]\n"
                          "  live_probe check-sync RECORDING.raw STAMPS.txt FRAME_LOG [--whole]\n"
+                         "  live_probe now\n"
+                         "  live_probe check-restart RECORDING.raw STAMPS.txt FRAME_LOG KILL_NS RETURN_NS [--whole]\n"
                          "  live_probe close-window TITLE\n"
                          "  live_probe check-bars [GRAB.ppm]\n");
     return 2;
@@ -346,6 +349,185 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
     std::printf("sync: %s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }
+// The clock the recorder stamps with (see RecordSource): the rig notes its
+// own moments on it.
+int Now()
+{
+    const char *name = std::getenv("LIVE_PROBE_CLOCK");
+    const clockid_t id = name && std::string(name) == "raw" ? CLOCK_MONOTONIC_RAW : CLOCK_MONOTONIC;
+    timespec now{};
+    clock_gettime(id, &now);
+    std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    return 0;
+}
+
+// The sound server was killed at killNs and answered again at returnNs; the
+// recording began after that. Judges the run's end, the clock's pace through
+// the gap, how soon the sound was heard again and how close to the picture.
+int CheckRestart(const std::string &recordingPath, const std::string &stampsPath, const std::string &frameLogPath,
+                 int64_t killNs, int64_t returnNs, bool whole)
+{
+    constexpr double kPresentationSeconds = 225.0;
+    constexpr double kEndSeconds = 1.0;
+    constexpr double kPaceTolerance = 0.01;
+    constexpr double kHeardWithinSeconds = 3.0;
+    constexpr double kSyncMs = 50.0;
+    // The clock is steered to the sound it hears again: the bursts of the
+    // first seconds after the return are listed apart.
+    constexpr double kSettleSeconds = 2.0;
+    constexpr int kHeard = 64; // about -54 dB of full scale; the sink's silence is 0
+
+    const BurstPlan plan = PresentationBursts();
+    const std::vector<int16_t> recording = ReadRawPcm(recordingPath);
+    const RecordingClock clock = ReadRecordingClock(stampsPath);
+    const FrameLogData log = ReadFrameLog(frameLogPath);
+    if (!log.valid) {
+        std::printf("restart: FAIL: the frame log is empty\n");
+        return 1;
+    }
+    std::vector<std::string> failures;
+    auto secondsAfter = [](double ns, int64_t from) { return (ns - static_cast<double>(from)) / 1e9; };
+
+    // 1. Where the run ended, on the monotonic clock and on its own.
+    const LoggedFrame &last = log.frames.back();
+    const double elapsed = static_cast<double>(last.shownNs - log.zeroNs) / 1e9;
+    const double lastClock = last.clockTenths / 10.0;
+    std::printf("restart: the last frame %.3f s after the clock's zero, the clock reading %.3f s there\n", elapsed,
+                lastClock);
+    if (whole && (std::fabs(elapsed - kPresentationSeconds) > kEndSeconds ||
+                  std::fabs(lastClock - kPresentationSeconds) > kEndSeconds))
+        failures.push_back("the run did not end at 225 s +- 1 s");
+    if (std::fabs(lastClock - elapsed) > kEndSeconds)
+        failures.push_back("the clock's reading at the end is more than 1 s off the time since its zero");
+    if (last.underruns >= 0)
+        std::printf("restart: the frame log counts %lld underruns, %.0f ms of silence\n",
+                    static_cast<long long>(last.underruns), Ms(static_cast<double>(last.underrunFrames)));
+
+    // 2. The clock's pace through the gap.
+    const ClockPace pace = PaceBetween(log, killNs - 1'000'000'000, returnNs + 3'000'000'000, 500'000'000);
+    std::printf("restart: the clock read %.3f s at the kill and %.3f s at the return (%.3f s apart)\n",
+                ClockTenthsAt(log, static_cast<double>(killNs)) / 10.0,
+                ClockTenthsAt(log, static_cast<double>(returnNs)) / 10.0, secondsAfter(static_cast<double>(returnNs), killNs));
+    std::printf("restart: the clock's pace from 1 s before the kill to 3 s after the return, %zu windows of 0.5 s: "
+                "min %.4f (%+.1f s from the kill), max %.4f (%+.1f s)\n",
+                pace.windows, pace.min, secondsAfter(static_cast<double>(pace.minAtNs), killNs), pace.max,
+                secondsAfter(static_cast<double>(pace.maxAtNs), killNs));
+    const double gapSeconds = secondsAfter(static_cast<double>(returnNs), killNs) + 4.0;
+    if (static_cast<double>(pace.windows) < gapSeconds)
+        failures.push_back("too few frames logged through the gap to tell the clock's pace");
+    else if (std::fabs(pace.min - 1.0) > kPaceTolerance || std::fabs(pace.max - 1.0) > kPaceTolerance)
+        failures.push_back("the clock's pace through the gap strayed more than 1% from the system clock's");
+
+    // 3. The sound heard again.
+    const int64_t first = clock.valid ? FirstSound(recording, kHeard) : -1;
+    if (first < 0) {
+        std::printf("restart: %.1f s recorded after the return, none of it sound\n", Ms(recording.size() / 2.0) / 1000.0);
+        failures.push_back(clock.valid ? "the sound was not heard again" : "the recorder noted no times");
+        for (const std::string &f : failures)
+            std::printf("restart: FAIL: %s\n", f.c_str());
+        return 1;
+    }
+    const double recordingStartNs = clock.NsAt(0.0);
+    const double firstNs = clock.NsAt(static_cast<double>(first));
+    // The bursts are named by the picture's clock; the frame the program took
+    // as heard must name the same ones, or a sound 1.5 s off could pass.
+    const Alignment byClock = AlignBurstsByLog(plan, recording, clock, log, LogReading::PictureClock);
+    const Alignment byHeard = AlignBurstsByLog(plan, recording, clock, log, LogReading::HeardFrame);
+    const bool disagree = byClock.found && byHeard.found && byClock.offset != byHeard.offset;
+    if (disagree)
+        std::printf("restart: the picture's clock and the frame the program took as heard place the first whole "
+                    "burst %+.1f s apart in the soundtrack; the figures below name the bursts as the latter\n",
+                    static_cast<double>(byClock.offset - byHeard.offset) / kLiveRate);
+    const Alignment &alignment = disagree ? byHeard : byClock;
+    const std::vector<int64_t> onsets =
+        alignment.found ? FindBurstOnsets(plan, recording, alignment.offset) : std::vector<int64_t>{};
+    // Where the track's silence is all there was, only the bursts tell: the
+    // last burst that would have ended before the first sound was not heard.
+    double notYetNs = recordingStartNs;
+    for (size_t i = 0; i < onsets.size(); ++i) {
+        const int64_t end = plan.starts[i] + alignment.offset + plan.burstFrames;
+        if (plan.starts[i] + alignment.offset >= 0 && end < first)
+            notYetNs = std::max(notYetNs, clock.NsAt(static_cast<double>(end)));
+    }
+    std::printf("restart: recording from %.2f s after the return (clock spread %.2f ms, the sink %+.1f ppm, %zu "
+                "steps); the sound heard again %.2f s after the return, not yet %.2f s after it\n",
+                secondsAfter(recordingStartNs, returnNs), clock.spreadMs, clock.SinkPpm(), clock.steps.size(),
+                secondsAfter(firstNs, returnNs), secondsAfter(notYetNs, returnNs));
+    if (secondsAfter(firstNs, returnNs) > kHeardWithinSeconds)
+        failures.push_back(secondsAfter(notYetNs, returnNs) > kHeardWithinSeconds
+                               ? "the sound was not heard again within 3 s of the server's return"
+                               : "the sound is not shown to be heard again within 3 s of the server's return "
+                                 "(the recording began, or the last burst not heard ended, before then)");
+
+    // 4. The sound against the picture from then on.
+    if (disagree)
+        failures.push_back("the picture's clock and the frame the program took as heard name different bursts: "
+                           "the sound is 0.75 s or more off one of them");
+    if (!alignment.found) {
+        failures.push_back("no whole burst heard after the return");
+    } else {
+        std::vector<double> settling, offsets, times;
+        size_t missing = 0, cut = 0;
+        const double lastTenths = last.tenths;
+        const int64_t recorded = static_cast<int64_t>(recording.size() / 2);
+        for (size_t i = 0; i < plan.starts.size(); ++i) {
+            const double tau = static_cast<double>(plan.starts[i]) / kLiveRate;
+            const int64_t expected = plan.starts[i] + alignment.offset;
+            // Bursts before the sound came back, or past the recording or the play's end.
+            if (expected + plan.burstFrames < first || expected + plan.burstFrames + kLiveRate / 4 > recorded ||
+                tau * 10.0 > lastTenths - 2.0)
+                continue;
+            if (onsets[i] < 0) {
+                ++missing;
+                std::printf("restart: the burst at %.2f s was not heard\n", tau);
+                continue;
+            }
+            if (!WholeBurstAt(plan, recording, onsets[i])) {
+                // Only the one the sound came back in may be cut short.
+                if (onsets[i] > first + plan.burstFrames) {
+                    ++cut;
+                    std::printf("restart: the burst at %.2f s was cut short\n", tau);
+                }
+                continue;
+            }
+            const double heardNs = clock.NsAt(static_cast<double>(onsets[i]));
+            const double pictureNs = PictureNsAt(log, tau * 10.0);
+            if (pictureNs < 0.0)
+                continue;
+            const double offsetMs = (pictureNs - heardNs) / 1e6;
+            if (std::getenv("QUILLANE_LIVE_DUMP"))
+                std::printf("dump: burst %.2f s clock offset %+.1f ms\n", tau, offsetMs);
+            if (heardNs - firstNs < kSettleSeconds * 1e9) {
+                settling.push_back(offsetMs);
+            } else {
+                offsets.push_back(offsetMs);
+                times.push_back(tau);
+            }
+        }
+        std::printf("restart: within %.0f s of the sound's return, picture clock vs sound (not judged):", kSettleSeconds);
+        for (const double o : settling)
+            std::printf(" %+.1f ms", o);
+        std::printf("%s\n", settling.empty() ? " no whole burst" : "");
+        const Spread spread = SpreadOf(offsets);
+        std::printf("restart: then picture clock vs sound, %zu bursts over %.0f s (%.1f s to %.1f s): min %+.1f ms, "
+                    "median %+.1f ms, max %+.1f ms; %zu bursts not heard, %zu cut short\n",
+                    offsets.size(), times.empty() ? 0.0 : times.back() - times.front(),
+                    times.empty() ? 0.0 : times.front(), times.empty() ? 0.0 : times.back(), spread.min,
+                    spread.median, spread.max, missing, cut);
+        if (offsets.size() < 5)
+            failures.push_back("fewer than 5 bursts heard after the sound settled");
+        else if (std::fabs(spread.min) > kSyncMs || std::fabs(spread.max) > kSyncMs)
+            failures.push_back("the sound was heard more than 50 ms off the picture's time");
+        if (missing + cut > 0)
+            failures.push_back("bursts went unheard after the sound came back");
+    }
+    for (const std::string &f : failures)
+        std::printf("restart: FAIL: %s\n", f.c_str());
+    if (failures.empty())
+        std::printf("restart: PASS\n");
+    return failures.empty() ? 0 : 1;
+}
+
 // The screen as it shows now against a 4:3 picture kept at its full height:
 // exit 0 with black bars and a picture that reaches its sides, 1 when the
 // bars are lit, 3 when the bars are black but the picture does not fill its
@@ -391,6 +573,11 @@ int main(int argc, char **argv)
     }
     if (command == "check-sync" && args.size() >= 4)
         return CheckSync(args[1], args[2], args[3], whole);
+    if (command == "now" && args.size() == 1)
+        return Now();
+    if (command == "check-restart" && args.size() >= 6)
+        return CheckRestart(args[1], args[2], args[3], std::atoll(args[4].c_str()), std::atoll(args[5].c_str()),
+                            whole);
     if (command == "close-window" && args.size() == 2)
         return CloseWindow(args[1]);
     if (command == "check-bars" && args.size() <= 2)

@@ -6,7 +6,7 @@
 #   [RIG_SOUND_SERVER=pulseaudio|pipewire] [RIG_SDL_AUDIO=pulseaudio|pipewire]
 #   [RIG_PLAYER_ENV="NAME=VALUE ..."] [RIG_PLAYER_ROOT=DIR RIG_PLAYER=PROGRAM]
 #   [RIG_WINE_EXE=quillane.exe [RIG_WINE_PREFIX=DIR]]
-#   live_rig.sh BUILD_DIR sound|sync|ways-out|wayland|windows [SECONDS]
+#   live_rig.sh BUILD_DIR sound|sync|restart|ways-out|wayland|windows [SECONDS]
 #
 #   sound     the whole presentation full screen (800x600 switched from a
 #             1024x768 desktop); every 10 ms of the soundtrack heard, at one
@@ -14,6 +14,11 @@
 #   sync      the whole presentation in a window on an 800x600 screen, with a
 #             timing soundtrack of tone bursts in the logo's spectrum entry;
 #             the picture against the sound, from the program's frame log
+#   restart   as sync, with the sound server killed (kill -9) 60 s in
+#             (RIG_RESTART_AT; with SECONDS, at most a third of them) and
+#             started again 2 s later: the run's end, the clock's pace through
+#             the gap, the sound heard again within 3 s and within 50 ms of the
+#             picture from then on, one message of each on standard error
 #   ways-out  every way out of full screen gives the desktop its mode back;
 #             no 800x600 mode; the owner of a message box
 #   wayland   on Weston's 1024x600 output, natively and through Xwayland:
@@ -24,7 +29,8 @@
 #             Escape and by closing; a minute (or SECONDS) in a window is heard
 #             at one constant offset and Escape ends it with status 0
 #
-# SECONDS shortens the plays of sound and sync (then judged on what played).
+# SECONDS shortens the plays of sound, sync and restart (then judged on what
+# played).
 # RIG_SOUND_SERVER picks the sound server (PulseAudio by default, or PipeWire
 # with WirePlumber and pipewire-pulse on a bus of their own); RIG_SDL_AUDIO
 # sets the program's SDL_AUDIODRIVER, which picks its sound output.
@@ -201,19 +207,24 @@ server_versions() {
   esac
 }
 
+# Logs of a sound server started again are kept apart: "-again" is added.
+server_round=""
+
+# Sets pulse_pid.
 start_pulse() {
   mkdir -p "$work/home" "$work/pulse"
   HOME=$work/home PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$work/pulse.log" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$work/pulse$server_round.log" \
     --load="module-null-sink sink_name=live_rig" \
     --load="module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" &
-  pids+=("$!")
+  pulse_pid=$!
+  pids+=("$pulse_pid")
   export PULSE_SERVER=unix:$work/pulse.sock
   for _ in $(seq 100); do
     pactl info >/dev/null 2>&1 && return 0
     sleep 0.1
   done
-  fail "the PulseAudio server did not start (see $work/pulse.log)"
+  fail "the PulseAudio server did not start (see $work/pulse$server_round.log)"
 }
 
 # PipeWire as a desktop runs it: the server, WirePlumber to link streams to
@@ -222,6 +233,12 @@ start_pulse() {
 # WirePlumber gives up without a session bus, and then nothing links the
 # program's stream.
 start_pipewire() {
+  start_session_bus
+  start_pipewire_services
+}
+
+# Sets session_bus.
+start_session_bus() {
   mkdir -p "$work/home" "$work/run"
   chmod 700 "$work/run"
   export XDG_RUNTIME_DIR=$work/run
@@ -242,38 +259,47 @@ start_pipewire() {
 CONF
   dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
   pids+=("$!")
-  local bus=unix:path=$work/bus
-  wait_for 100 dbus-send --bus="$bus" --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId ||
+  session_bus=unix:path=$work/bus
+  wait_for 100 dbus-send --bus="$session_bus" --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId ||
     fail "the session bus did not start (see $work/dbus.log)"
+}
 
+# PipeWire, WirePlumber and pipewire-pulse on the session bus, with live_rig
+# the default sink; sets pipewire_pids (all three).
+start_pipewire_services() {
   # Without a display: PipeWire's bell module would open the user's X server.
   local private=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-    XDG_STATE_HOME="$work/home/.local/state" XDG_DATA_HOME="$work/home/.local/share" DBUS_SESSION_BUS_ADDRESS="$bus")
-  "${private[@]}" pipewire >"$work/pipewire.log" 2>&1 &
+    XDG_STATE_HOME="$work/home/.local/state" XDG_DATA_HOME="$work/home/.local/share" DBUS_SESSION_BUS_ADDRESS="$session_bus")
+  local pipewire_log=$work/pipewire$server_round.log wireplumber_log=$work/wireplumber$server_round.log
+  local pulse_log=$work/pipewire-pulse$server_round.log
+  "${private[@]}" pipewire >"$pipewire_log" 2>&1 &
+  pipewire_pids=("$!")
   pids+=("$!")
-  wait_for 100 timeout 5 pw-cli info 0 || fail "PipeWire did not start (see $work/pipewire.log)"
-  "${private[@]}" wireplumber >"$work/wireplumber.log" 2>&1 &
+  wait_for 100 timeout 5 pw-cli info 0 || fail "PipeWire did not start (see $pipewire_log)"
+  "${private[@]}" wireplumber >"$wireplumber_log" 2>&1 &
   local wireplumber=$!
+  pipewire_pids+=("$wireplumber")
   pids+=("$wireplumber")
-  "${private[@]}" pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+  "${private[@]}" pipewire-pulse >"$pulse_log" 2>&1 &
+  pipewire_pids+=("$!")
   pids+=("$!")
   export PULSE_SERVER=unix:$work/run/pulse/native
-  wait_for 200 pactl info || fail "pipewire-pulse does not answer (see $work/pipewire-pulse.log)"
+  wait_for 200 pactl info || fail "pipewire-pulse does not answer (see $pulse_log)"
   # The default sink is kept in WirePlumber's metadata: no default without it.
   local tries=0
   until wireplumber_connected; do
-    kill -0 "$wireplumber" 2>/dev/null || fail "WirePlumber ended (see $work/wireplumber.log)"
-    [ $((tries += 1)) -le 200 ] || fail "WirePlumber did not connect to PipeWire (see $work/wireplumber.log)"
+    kill -0 "$wireplumber" 2>/dev/null || fail "WirePlumber ended (see $wireplumber_log)"
+    [ $((tries += 1)) -le 200 ] || fail "WirePlumber did not connect to PipeWire (see $wireplumber_log)"
     sleep 0.1
   done
 
   pactl load-module module-null-sink sink_name=live_rig >/dev/null ||
-    fail "pipewire-pulse made no null sink (see $work/pipewire-pulse.log)"
-  pactl set-default-sink live_rig || fail "live_rig cannot be made the default sink (see $work/pipewire-pulse.log and $work/wireplumber.log)"
+    fail "pipewire-pulse made no null sink (see $pulse_log)"
+  pactl set-default-sink live_rig || fail "live_rig cannot be made the default sink (see $pulse_log and $wireplumber_log)"
   # The default is WirePlumber's to announce: seeing it also shows that
   # WirePlumber runs and will link streams to it.
   wait_for 200 default_sink_is live_rig ||
-    fail "live_rig is not the default sink but '$(default_sink)' (see $work/wireplumber.log)"
+    fail "live_rig is not the default sink but '$(default_sink)' (see $wireplumber_log)"
 }
 
 wireplumber_connected() { pactl list short clients 2>/dev/null | cut -f3 | grep -qx wireplumber; }
@@ -425,8 +451,9 @@ streams_of() {
 
 # Watches where the player (a pid) plays until it ends, writing each sighting
 # of its stream (seconds since the start, then as streams_of) to the file:
-# often until the stream is seen on live_rig, then every 5 s, lightly, as the
-# play is being measured. It ends within 0.2 s of the player.
+# often until the stream is seen on live_rig (again, after the sound server
+# came back), then every 5 s, lightly, as the play is being measured. It ends
+# within 0.2 s of the player.
 watch_streams() {
   local player=$1 file=$2
   local start=${EPOCHREALTIME/[.,]/} next=0 every=0
@@ -434,6 +461,7 @@ watch_streams() {
     local now=$(((${EPOCHREALTIME/[.,]/} - start) / 1000))
     if [ "$now" -ge "$next" ]; then
       local line
+      every=0
       while IFS= read -r line; do
         [ -n "$line" ] || continue
         printf '%d.%d\t%s\n' $((now / 1000)) $((now % 1000 / 100)) "$line" >>"$file"
@@ -445,15 +473,19 @@ watch_streams() {
   done
 }
 
-# Fails unless the player's stream was seen on live_rig, and only there.
+# Fails unless the player's stream was seen on live_rig, and only there; with
+# FROM and TO, as seen from FROM s after the start until TO s (a stream
+# opened again on a sound server that came back is judged afresh).
 judge_streams() {
-  local file=$1
+  local file=$1 from=${2:-0} to=${3:-1e9}
+  local seen
+  seen=$(awk -F'\t' -v from="$from" -v to="$to" '$1 + 0 >= from + 0 && $1 + 0 < to + 0' "$file")
   local first
-  first=$(awk -F'\t' '$3 == "live_rig" { print; exit }' "$file")
-  [ -n "$first" ] || fail "quillane's stream never reached live_rig; seen: $(tr '\t\n' ' ;' <"$file")"
+  first=$(awk -F'\t' '$3 == "live_rig" { print; exit }' <<<"$seen")
+  [ -n "$first" ] || fail "quillane's stream never reached live_rig; seen: $(tr '\t\n' ' ;' <<<"$seen")"
   # Before WirePlumber links it a new stream plays on no sink for a moment.
   local elsewhere
-  elsewhere=$(awk -F'\t' -v t="$(cut -f1 <<<"$first")" '$1 + 0 > t + 0 && $3 != "live_rig"' "$file")
+  elsewhere=$(awk -F'\t' -v t="$(cut -f1 <<<"$first")" '$1 + 0 > t + 0 && $3 != "live_rig"' <<<"$seen")
   [ -z "$elsewhere" ] || fail "quillane's stream left live_rig: $(tr '\t\n' ' ;' <<<"$elsewhere")"
   local api
   api=$(cut -f4 <<<"$first")
@@ -463,9 +495,9 @@ judge_streams() {
     [ "$api" = "$wanted" ] || fail "quillane's stream came by '$api', not as SDL's $sdl_audio driver does"
   fi
   local last
-  last=$(awk -F'\t' '$3 == "live_rig"' "$file" | tail -1)
+  last=$(awk -F'\t' '$3 == "live_rig"' <<<"$seen" | tail -1)
   note "quillane's stream (sink input #$(cut -f2 <<<"$first"), API $api) on live_rig $(cut -f1 <<<"$first") s after the start;" \
-    "seen there $(awk -F'\t' '$3 == "live_rig"' "$file" | wc -l) times, last at $(cut -f1 <<<"$last") s"
+    "seen there $(awk -F'\t' '$3 == "live_rig"' <<<"$seen" | wc -l) times, last at $(cut -f1 <<<"$last") s"
 }
 
 # Plays quillane with the given arguments while the recorder (a pid) runs,
@@ -543,6 +575,131 @@ scenario_sync() {
   local whole=()
   [ -n "$seconds" ] || whole=(--whole)
   "$probe" check-sync "$work/sync.raw" "$work/sync.stamps" "$work/frames.log" "${whole[@]}"
+}
+
+# Seconds, to a tenth, since a stamp of EPOCHREALTIME's microseconds.
+since() {
+  local us=$((${EPOCHREALTIME/[.,]/} - $1))
+  printf '%d.%d' $((us / 1000000)) $((us % 1000000 / 100000))
+}
+
+restart_fail() {
+  echo "restart: FAIL: $*"
+  exit 1
+}
+
+# Kills the sound server hard, as a crash does. PipeWire's service restarted
+# after an update takes WirePlumber and pipewire-pulse with it (they are bound
+# to it): all three go at once. The session bus stays.
+kill_sound_server() {
+  local gone=() pid
+  case $sound_server in
+    pulseaudio) gone=("$pulse_pid") ;;
+    pipewire) gone=("${pipewire_pids[@]}") ;;
+  esac
+  # Collected with standard error aside: bash reports each killed job.
+  {
+    kill -9 "${gone[@]}" || note "a process of the sound server had ended before the kill"
+    for pid in "${gone[@]}"; do
+      wait "$pid" || true
+    done
+  } 2>/dev/null
+  for pid in "${gone[@]}"; do forget "$pid"; done
+}
+
+# The timing soundtrack in a window, as sync plays it; partway through, the
+# sound server is killed and started again 2 s later the same way (its
+# sockets, live_rig the default sink). The program must carry the picture on
+# at the system clock's pace and bring the sound back in step with it; a
+# recorder started once the server is back times the sound against the
+# frame log.
+scenario_restart() {
+  start_sound_server
+  start_xvfb 800x600
+  local dir
+  dir=$(media_dir restart)
+  rm -f "$dir/data/morvane.mp3"
+  "$probe" burst-track "$dir/data/morvane.mp3"
+  local restart_at=${RIG_RESTART_AT:-60}
+  if [ -z "${RIG_RESTART_AT:-}" ] && [ -n "$seconds" ] && [ $((seconds / 3)) -lt 60 ]; then
+    restart_at=$((seconds / 3))
+  fi
+
+  note "load before: $(load)"
+  local player_env=()
+  read -ra player_env <<<"${RIG_PLAYER_ENV:-}"
+  env "${player_env[@]}" "${play_command[@]}" -C "$dir" --windowed --frame-log "$work/frames.log" \
+    >"$work/restart.out" 2>&1 &
+  local player=$!
+  pids+=("$player")
+  local launched=${EPOCHREALTIME/[.,]/}
+  : >"$work/restart.streams"
+  watch_streams "$player" "$work/restart.streams" &
+  local watcher=$!
+  pids+=("$watcher")
+
+  sleep "$restart_at"
+  kill -0 "$player" 2>/dev/null || restart_fail "quillane ended before the kill: $(cat "$work/restart.out")"
+  local kill_ns killed_at
+  kill_ns=$("$probe" now)
+  killed_at=$(since "$launched")
+  kill_sound_server
+  note "the sound server killed $killed_at s into the play; load $(load)"
+  sleep 2
+  server_round=-again
+  local again_ns return_ns returned_at
+  again_ns=$("$probe" now)
+  case $sound_server in
+    pulseaudio) start_pulse ;;
+    pipewire) start_pipewire_services ;;
+  esac
+  return_ns=$("$probe" now)
+  returned_at=$(since "$launched")
+  echo "kill $kill_ns again $again_ns return $return_ns" >"$work/restart.times"
+
+  note "the sound server started again $(((again_ns - kill_ns) / 1000000)) ms after the kill; it answered, live_rig" \
+    "its default sink, $(((return_ns - again_ns) / 1000000)) ms later, $returned_at s into the play"
+  # The program and its watcher end before the servers they use.
+  forget "$player"
+  forget "$watcher"
+  pids+=("$player" "$watcher")
+  "$probe" record live_rig.monitor "$work/restart.raw" "$work/restart.stamps" 600 &
+  local recorder=$!
+  pids+=("$recorder")
+
+  if [ -n "$seconds" ]; then
+    local left=$((seconds * 1000 - (${EPOCHREALTIME/[.,]/} - launched) / 1000))
+    if [ "$left" -gt 0 ]; then sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"; fi
+    kill -TERM "$player"
+  fi
+  wait_end "$player" 300
+  local status=$ended
+  note "played $(since "$launched") s, exit status $status; load after: $(load)"
+  sleep 0.5
+  kill -INT "$recorder" 2>/dev/null || true
+  local recorded=0
+  wait "$recorder" || recorded=$?
+  wait "$watcher" || true
+  forget "$player"
+  forget "$recorder"
+  forget "$watcher"
+
+  note "quillane said: $(grep '^quillane:' "$work/restart.out" | tr '\n' ' ')"
+  local whole=() verdict=0
+  [ -n "$seconds" ] || whole=(--whole)
+  "$probe" check-restart "$work/restart.raw" "$work/restart.stamps" "$work/frames.log" "$kill_ns" "$return_ns" \
+    "${whole[@]}" || verdict=$?
+  [ "$status" = 0 ] || restart_fail "quillane ended with status $status: $(cat "$work/restart.out")"
+  [ "$recorded" = 0 ] || restart_fail "the recorder after the return failed (status $recorded)"
+  local said
+  for said in "the sound was lost" "the sound is back"; do
+    local times
+    times=$(grep -c "$said" "$work/restart.out" || true)
+    [ "$times" = 1 ] || restart_fail "quillane said \"$said\" $times times, not once"
+  done
+  judge_streams "$work/restart.streams" 0 "$killed_at"
+  judge_streams "$work/restart.streams" "$returned_at"
+  return "$verdict"
 }
 
 # Plays full screen until the display has switched, then leaves by $1.
@@ -878,6 +1035,7 @@ case "$scenario" in
   sound) scenario_sound ;;
   windows) scenario_windows ;;
   sync) scenario_sync ;;
+  restart) scenario_restart ;;
   ways-out) scenario_ways_out ;;
   wayland) scenario_wayland ;;
   *) fail "no scenario '$scenario'" ;;

@@ -412,9 +412,16 @@ FrameLogData ReadFrameLog(const std::string &path)
             continue;
         }
         LoggedFrame frame;
-        if (fields >> frame.shownNs >> frame.tenths >> frame.heardFrame >> frame.spectrum4 >>
-            frame.spectrum7 >> frame.spectrum25 >> frame.spectrum30 >> frame.clockTenths)
-            data.frames.push_back(frame);
+        if (!(fields >> frame.shownNs >> frame.tenths >> frame.heardFrame >> frame.spectrum4 >>
+              frame.spectrum7 >> frame.spectrum25 >> frame.spectrum30 >> frame.clockTenths))
+            continue;
+        int64_t underruns = 0;
+        int64_t underrunFrames = 0;
+        if (fields >> underruns >> underrunFrames) {
+            frame.underruns = underruns;
+            frame.underrunFrames = underrunFrames;
+        }
+        data.frames.push_back(frame);
     }
     data.valid = data.valid && !data.frames.empty();
     return data;
@@ -430,6 +437,107 @@ double PictureNsAt(const FrameLogData &log, double tenths)
     const double span = after->clockTenths - before.clockTenths;
     const double part = span > 0.0 ? (tenths - before.clockTenths) / span : 0.0;
     return static_cast<double>(before.shownNs) + part * static_cast<double>(after->shownNs - before.shownNs);
+}
+
+double ClockTenthsAt(const FrameLogData &log, double ns)
+{
+    const auto after = std::find_if(log.frames.begin(), log.frames.end(),
+                                    [ns](const LoggedFrame &f) { return static_cast<double>(f.shownNs) >= ns; });
+    if (after == log.frames.begin() || after == log.frames.end())
+        return -1.0;
+    const LoggedFrame &before = *(after - 1);
+    const double span = static_cast<double>(after->shownNs - before.shownNs);
+    const double part = span > 0.0 ? (ns - static_cast<double>(before.shownNs)) / span : 0.0;
+    return before.clockTenths + part * (after->clockTenths - before.clockTenths);
+}
+
+ClockPace PaceBetween(const FrameLogData &log, int64_t fromNs, int64_t toNs, int64_t windowNs)
+{
+    ClockPace pace;
+    const auto &frames = log.frames;
+    auto firstFrom = [&](int64_t ns, size_t start) {
+        while (start < frames.size() && frames[start].shownNs < ns)
+            ++start;
+        return start;
+    };
+    size_t a = firstFrom(fromNs, 0);
+    while (a < frames.size()) {
+        const size_t b = firstFrom(frames[a].shownNs + windowNs, a + 1);
+        if (b >= frames.size() || frames[b].shownNs > toNs + windowNs / 2)
+            break;
+        // Tenths of a second of clock over seconds of monotonic time.
+        const double ratio = (frames[b].clockTenths - frames[a].clockTenths) / 10.0 /
+                             (static_cast<double>(frames[b].shownNs - frames[a].shownNs) / 1e9);
+        if (pace.windows == 0 || ratio < pace.min) {
+            pace.min = ratio;
+            pace.minAtNs = frames[a].shownNs;
+        }
+        if (pace.windows == 0 || ratio > pace.max) {
+            pace.max = ratio;
+            pace.maxAtNs = frames[a].shownNs;
+        }
+        ++pace.windows;
+        a = b;
+    }
+    return pace;
+}
+
+namespace {
+// Half a burst's peak: a sine passes it within a twelfth of its period.
+int BurstThreshold(const BurstPlan &plan)
+{
+    return static_cast<int>(32767.0 * plan.amplitude * 0.5);
+}
+} // namespace
+
+bool WholeBurstAt(const BurstPlan &plan, std::span<const int16_t> recording, int64_t onset)
+{
+    // The tone still sounds over 2 ms ending 3 ms before the burst's end: a
+    // burst cut short by the sound coming back in its middle ends earlier.
+    constexpr int64_t kLook = kLiveRate / 500;
+    const int64_t end = onset + plan.burstFrames - kLiveRate * 3 / 1000;
+    if (onset < 0 || end > Frames(recording))
+        return false;
+    const int64_t loud = FirstSound(recording.first(static_cast<size_t>(2 * end)), BurstThreshold(plan), end - kLook);
+    return loud >= 0;
+}
+
+double PlanFrameAt(const FrameLogData &log, double ns, LogReading reading)
+{
+    if (reading == LogReading::PictureClock) {
+        const double tenths = ClockTenthsAt(log, ns);
+        return tenths < 0.0 ? -1.0 : tenths / 10.0 * kLiveRate;
+    }
+    const auto after = std::find_if(log.frames.begin(), log.frames.end(),
+                                    [ns](const LoggedFrame &f) { return static_cast<double>(f.shownNs) >= ns; });
+    if (after == log.frames.begin() || after == log.frames.end() || after->heardFrame < 0 ||
+        (after - 1)->heardFrame < 0)
+        return -1.0;
+    const LoggedFrame &before = *(after - 1);
+    const double span = static_cast<double>(after->shownNs - before.shownNs);
+    const double part = span > 0.0 ? (ns - static_cast<double>(before.shownNs)) / span : 0.0;
+    return static_cast<double>(before.heardFrame) + part * static_cast<double>(after->heardFrame - before.heardFrame);
+}
+
+Alignment AlignBurstsByLog(const BurstPlan &plan, std::span<const int16_t> recording, const RecordingClock &clock,
+                           const FrameLogData &log, LogReading reading)
+{
+    Alignment result;
+    for (int64_t onset = FirstSound(recording, BurstThreshold(plan)); onset >= 0;
+         onset = FirstSound(recording, BurstThreshold(plan), onset + plan.burstFrames)) {
+        if (!WholeBurstAt(plan, recording, onset))
+            continue;
+        const double planFrame = PlanFrameAt(log, clock.NsAt(static_cast<double>(onset)), reading);
+        if (planFrame < 0.0 || plan.starts.empty())
+            continue;
+        const auto nearest = std::min_element(plan.starts.begin(), plan.starts.end(), [&](int64_t x, int64_t y) {
+            return std::fabs(static_cast<double>(x) - planFrame) < std::fabs(static_cast<double>(y) - planFrame);
+        });
+        result.found = true;
+        result.offset = onset - *nearest;
+        return result;
+    }
+    return result;
 }
 
 std::vector<int16_t> ReadRawPcm(const std::string &path)

@@ -141,6 +141,9 @@ struct LoggedFrame {
     int64_t heardFrame = -1;
     float spectrum4 = 0, spectrum7 = 0, spectrum25 = 0, spectrum30 = 0;
     double clockTenths = 0.0; // the clock's reading at shownNs
+    // The sound's underruns so far and the frames of silence they cost; -1
+    // in logs written before the program counted them.
+    int64_t underruns = -1, underrunFrames = -1;
 };
 struct FrameLogData {
     bool valid = false;
@@ -151,6 +154,35 @@ FrameLogData ReadFrameLog(const std::string &path);
 // The monotonic time at which the clock read `tenths`, between the two logged
 // readings around it; negative outside the log.
 double PictureNsAt(const FrameLogData &log, double tenths);
+// The clock's reading, in tenths, at monotonic time ns, between the two
+// logged frames around it; negative outside the log.
+double ClockTenthsAt(const FrameLogData &log, double ns);
+
+// How fast the clock ran against the monotonic clock from fromNs to toNs:
+// its advance over the advance of monotonic time, between logged frames
+// about windowNs apart (a stalled renderer only lengthens a window).
+struct ClockPace {
+    size_t windows = 0;
+    double min = 0.0, max = 0.0;
+    int64_t minAtNs = 0, maxAtNs = 0; // where the slowest and fastest windows began
+};
+ClockPace PaceBetween(const FrameLogData &log, int64_t fromNs, int64_t toNs, int64_t windowNs);
+
+// For a recording begun partway through the play (after the sound server
+// came back): whether a whole burst starts at `onset`, tone until its end
+// rather than a burst cut short by the sound coming back in its middle.
+bool WholeBurstAt(const BurstPlan &plan, std::span<const int16_t> recording, int64_t onset);
+// What the frame log says of the soundtrack at monotonic time ns, as a frame
+// of it: the picture's clock, or the frame the program took as heard
+// (between logged frames that know it); negative where it does not say.
+enum class LogReading { PictureClock, HeardFrame };
+double PlanFrameAt(const FrameLogData &log, double ns, LogReading reading);
+// Where such a recording places the plan (recording frame = plan frame +
+// offset, to the few frames a burst takes to pass half its peak): its first
+// whole burst, named by the reading when it was heard. Bursts lie 1.5 s
+// apart: a reading more than 0.75 s off the sound names a neighbour.
+Alignment AlignBurstsByLog(const BurstPlan &plan, std::span<const int16_t> recording, const RecordingClock &clock,
+                           const FrameLogData &log, LogReading reading);
 
 // Reads a raw s16le stereo file; empty when it cannot be read.
 std::vector<int16_t> ReadRawPcm(const std::string &path);

@@ -300,3 +300,103 @@ TEST(LiveAnalysis, RecordingClockFollowsTheSinksOwnRateThroughLateAndAstrayNotes
     }
     EXPECT_FALSE(ReadRecordingClock("/nonexistent/stamps.txt").valid);
 }
+
+TEST(LiveAnalysis, ClockPaceThroughAGapComesFromTheFrameLog)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "live_analysis_frames.log";
+    const int64_t zero = 7'000'000'000'000;
+    struct Case {
+        const char *what;
+        double slowFrom, slowTo; // seconds of monotonic time in which the clock runs at 95%
+        bool underrunColumns;    // as logged since underruns are counted
+        double min, max;
+    } cases[] = {
+        {"keeps pace", 0.0, 0.0, true, 1.0, 1.0},
+        {"slows 5% in the gap", 9.0, 11.0, true, 0.95, 1.0},
+        {"slowed only before the gap, in an older log", 2.0, 4.0, false, 1.0, 1.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::FILE *file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, "zero %lld\n", static_cast<long long>(zero));
+        double clock = 0.0;
+        const double frame = 1.0 / 60.0;
+        for (int i = 0; i <= 20 * 60; ++i) {
+            const double t = i * frame;
+            const long long ns = zero + std::llround(t * 1e9);
+            std::fprintf(file, "%lld %.4f %lld 0.1 0.2 0.3 0.4 %.4f", ns, clock * 10.0,
+                         static_cast<long long>(clock * kLiveRate), clock * 10.0);
+            if (c.underrunColumns)
+                std::fprintf(file, " %d %d", i / 600, i / 600 * 441);
+            std::fprintf(file, "\n");
+            clock += t >= c.slowFrom && t < c.slowTo ? 0.95 * frame : frame;
+        }
+        std::fclose(file);
+        const FrameLogData log = ReadFrameLog(path.string());
+        std::filesystem::remove(path);
+        ASSERT_TRUE(log.valid);
+        ASSERT_EQ(log.frames.size(), 1201u);
+        EXPECT_EQ(log.zeroNs, zero);
+        EXPECT_EQ(log.frames.back().underruns, c.underrunColumns ? 2 : -1);
+        EXPECT_EQ(log.frames.back().underrunFrames, c.underrunColumns ? 882 : -1);
+
+        // The gap: the server killed at 8 s and back at 10 s, 1 s before to 3 s after.
+        const ClockPace pace = PaceBetween(log, zero + 7'000'000'000, zero + 13'000'000'000, 500'000'000);
+        EXPECT_GE(pace.windows, 11u);
+        EXPECT_LE(pace.windows, 13u);
+        EXPECT_NEAR(pace.min, c.min, 0.002);
+        EXPECT_NEAR(pace.max, c.max, 0.002);
+        const double slowBefore5 = std::max(0.0, std::min(c.slowTo, 5.0) - c.slowFrom);
+        EXPECT_NEAR(ClockTenthsAt(log, static_cast<double>(zero) + 5e9), 10.0 * (5.0 - 0.05 * slowBefore5), 0.01);
+    }
+}
+
+TEST(LiveAnalysis, ARecordingBegunMidPlayIsPlacedByItsFirstWholeBurst)
+{
+    const BurstPlan plan = PresentationBursts();
+    const std::vector<int16_t> track = RenderBursts(plan);
+    // The recording begins 3000 frames into a burst at about 60 s: that one
+    // is cut short, the next is whole.
+    const size_t cutIndex = static_cast<size_t>(std::find_if(plan.starts.begin(), plan.starts.end(),
+                                                             [](int64_t s) { return s > 60 * kLiveRate; }) -
+                                                plan.starts.begin());
+    const int64_t begin = plan.starts[cutIndex] + 3000;
+    const std::vector<int16_t> recording(track.begin() + 2 * begin, track.begin() + 2 * (begin + 10 * kLiveRate));
+    const int64_t firstSound = FirstSound(recording, 64);
+    ASSERT_EQ(firstSound, 0);
+    EXPECT_FALSE(WholeBurstAt(plan, recording, firstSound));
+    EXPECT_TRUE(WholeBurstAt(plan, recording, plan.starts[cutIndex + 1] - begin));
+
+    // The picture's clock reads the plan's time on the monotonic clock; the
+    // sound is heard `lagMs` after the picture shows it, and the program
+    // takes the right frame as heard. Past half the bursts' spacing the
+    // picture's clock names a neighbour.
+    const double zero = 3e12;
+    for (const double lagMs : {0.0, 300.0, -600.0, 1000.0}) {
+        SCOPED_TRACE(lagMs);
+        FrameLogData log;
+        log.valid = true;
+        for (int i = 0; i <= 100 * 60; ++i) {
+            LoggedFrame f;
+            f.shownNs = static_cast<int64_t>(zero + i * 1e9 / 60.0);
+            f.tenths = f.clockTenths = i / 6.0;
+            f.heardFrame = std::max<int64_t>(-1, std::llround((i / 60.0 - lagMs / 1000.0) * kLiveRate));
+            log.frames.push_back(f);
+        }
+        RecordingClock clock;
+        clock.valid = true;
+        clock.frameZeroNs = zero + static_cast<double>(begin) * 1e9 / kLiveRate + lagMs * 1e6;
+        for (const LogReading reading : {LogReading::PictureClock, LogReading::HeardFrame}) {
+            const Alignment a = AlignBurstsByLog(plan, recording, clock, log, reading);
+            ASSERT_TRUE(a.found);
+            if (reading == LogReading::PictureClock && lagMs > 750.0) {
+                EXPECT_GT(std::abs(a.offset + begin), kLiveRate);
+            } else {
+                // The onset is where the tone passes half its peak, 3 frames in.
+                EXPECT_GE(a.offset, -begin);
+                EXPECT_LE(a.offset, -begin + 4);
+            }
+        }
+    }
+}
