@@ -31,6 +31,8 @@
 #
 # SECONDS shortens the plays of sound, sync and restart (then judged on what
 # played).
+# RIG_LOAD=1 plays sound and sync beside a load: two CPU-bound
+# processes and a disk writer that syncs, at nice 10, while the play lasts.
 # RIG_SOUND_SERVER picks the sound server (PulseAudio by default, or PipeWire
 # with WirePlumber and pipewire-pulse on a bus of their own); RIG_SDL_AUDIO
 # sets the program's SDL_AUDIODRIVER, which picks its sound output.
@@ -504,10 +506,44 @@ judge_streams() {
 # ends the play after SECONDS when given, then stops the recorder. Fails when
 # quillane ended with another status than 0; its output is in $work/NAME.out.
 # Its stream must reach live_rig and stay there.
+# With RIG_LOAD=1, a viewer's busy machine beside the play: two CPU-bound
+# processes and a disk writer that syncs every 16 MiB, all at nice 10. Sets
+# loaders to their pids.
+start_load() {
+  loaders=()
+  [ -n "${RIG_LOAD:-}" ] || return 0
+  local i
+  for i in 1 2; do
+    nice -n 10 bash -c 'while :; do :; done' &
+    loaders+=("$!")
+  done
+  nice -n 10 bash -c "while :; do dd if=/dev/zero of='$work/load.bin' bs=1M count=16 conv=fsync status=none; done" &
+  loaders+=("$!")
+  pids+=("${loaders[@]}")
+  note "load beside the play: two CPU-bound processes and a disk writer that syncs, at nice 10"
+}
+stop_load() {
+  local pid
+  for pid in "${loaders[@]}"; do
+    stop "$pid"
+    forget "$pid"
+  done
+  rm -f "$work/load.bin"
+}
+
+# What the program said of its own sound: the underruns it counted (said at
+# the end when there were any), a loss and a return.
+said_of_sound() {
+  local said
+  said=$(grep -E 'underruns|the sound (was lost|is back)' "$1" | tr '\n' ' ') || true
+  note "quillane's own sound account: ${said:-no underruns}"
+}
+
 play_while_recording() {
   local name=$1 recorder=$2
   shift 2
   sleep "$recorder_settle"
+  start_load
   note "load before: $(load)"
   local started=$SECONDS
   local player_env=()
@@ -530,6 +566,8 @@ play_while_recording() {
   wait_end "$player" 300
   local status=$ended
   note "played $((SECONDS - started)) s, exit status $status; load after: $(load)"
+  stop_load
+  said_of_sound "$work/$name.out"
   sleep 0.5
   kill -INT "$recorder"
   wait "$recorder" || true
