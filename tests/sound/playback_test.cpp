@@ -223,19 +223,27 @@ TEST(PlaybackTest, ALostBackendIsOpenedAgainAndResumesInStep)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(opener.Opened(), 2) << "no backend opened again";
     ScriptedBackend *second = opener.Last();
-    EXPECT_TRUE(second->running);
+    // The core places the stream just after the opener returns, then starts it.
+    while (!second->running && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(second->running);
+    int64_t heardWhenStarted = 0;
+    ASSERT_TRUE(playback.HeardFrame(heardWhenStarted));
     {
         std::lock_guard<std::mutex> held(opener.mutex);
         ASSERT_EQ(opener.kinds.size(), 4u) << "the first open, two failures and the one that opened";
         EXPECT_EQ(opener.kinds[3], "scripted");
     }
     // Its first frame is the one due when its queue is heard: heard then, the
-    // report is taken at once.
+    // report is taken at once. The core reads the frame heard between the
+    // opener's reading and the test's after the start.
     int64_t resumeFrame = 0;
     {
         std::lock_guard<std::mutex> held(opener.mutex);
         resumeFrame = opener.heardAtOpen + queue;
     }
+    const int64_t latestResumeFrame = heardWhenStarted + queue;
+    ASSERT_LE(resumeFrame, latestResumeFrame);
     const auto ticksOfFrame = [&](int64_t frame) {
         return reported + static_cast<uint64_t>(Ticks(static_cast<double>(frame - 1000 - 512) / kPcmRate));
     };
@@ -246,13 +254,14 @@ TEST(PlaybackTest, ALostBackendIsOpenedAgainAndResumesInStep)
     const double sinceHeard =
         std::max(0.0, static_cast<double>(static_cast<int64_t>(SDL_GetPerformanceCounter() - ticksOfFrame(resumeFrame))) /
                           static_cast<double>(SDL_GetPerformanceFrequency()) * kPcmRate);
-    EXPECT_NEAR(static_cast<double>(resumed), static_cast<double>(resumeFrame) + std::min(sinceHeard, 2560.0),
-                0.005 * kPcmRate);
+    const double carried = std::min(sinceHeard, 2560.0);
+    EXPECT_GE(static_cast<double>(resumed), static_cast<double>(resumeFrame) + carried - 0.005 * kPcmRate);
+    EXPECT_LE(static_cast<double>(resumed), static_cast<double>(latestResumeFrame) + carried + 0.005 * kPcmRate);
     // Reporting again, the frame heard is capped by the renders once more.
     second->Render(1);
     second->Report(1, ticksOfFrame(resumeFrame) - static_cast<uint64_t>(Ticks(10.0)));
     ASSERT_TRUE(playback.HeardFrame(heard));
-    EXPECT_LE(heard, resumeFrame + 1 + 2048 + 512); // the first backend's step between reports
+    EXPECT_LE(heard, latestResumeFrame + 1 + 2048 + 512); // the first backend's step between reports
 
     playback.Close();
     const std::string said = testing::internal::GetCapturedStderr();
