@@ -121,9 +121,15 @@ live_play() {
   RIG_WINE_EXE=$exe RIG_WINE_PREFIX=$WINEPREFIX bash tests/live/live_rig.sh "$host_build" windows "$seconds" |
     tee "$folder/live.log"
 }
+# A replay is written down in HOST_BUILD/replays/, where CI prints it.
+replay_record=$host_build/replays/windows_live.txt
+mkdir -p "$host_build/replays"
+rm -f "$replay_record"
 if ! live_play; then
   grep -q '^sound: FAIL' "$folder/live.log" || fail "the live play under Wine failed"
-  note "the live play under Wine lost sound: $(grep '^sound: dropouts' "$folder/live.log"); playing it once more"
+  why="the live play under Wine lost sound: $(grep '^sound: dropouts' "$folder/live.log")"
+  echo "windows_live: $why" >>"$replay_record"
+  note "$why; playing it once more"
   live_play || fail "the live play under Wine failed twice"
 fi
 # The timing figures under Wine are measured and shown; the native goal of a

@@ -74,7 +74,14 @@ seconds=${3:-}
 # sound or sync play that fails on its measurement alone (not on the rig, the
 # program's status or its stream) is played once more, and says so; a second
 # failure fails. RIG_ONCE=1 plays once; Wine's plays are the Windows check's.
+# Every replay is written down, and why, in BUILD_DIR/replays/ (one file per
+# test, as ctest names it, removed when it plays through without one), where
+# CI and scripts/test.sh print it.
 if [ -z "${RIG_ONCE:-}" ] && [ -z "${RIG_WINE_EXE:-}" ] && { [ "$scenario" = sound ] || [ "$scenario" = sync ]; }; then
+  replays=$build/replays
+  replay_record=$replays/live_$scenario$([ "$sound_server" = pipewire ] && echo _pipewire).txt
+  mkdir -p "$replays"
+  rm -f "$replay_record"
   first=$(mktemp /tmp/quillane-rig-first.XXXXXX)
   if RIG_ONCE=1 bash "$0" "$@" | tee "$first"; then
     rm -f "$first"
@@ -84,7 +91,9 @@ if [ -z "${RIG_ONCE:-}" ] && [ -z "${RIG_WINE_EXE:-}" ] && { [ "$scenario" = sou
     rm -f "$first"
     exit 1
   fi
-  echo "rig: the play failed on its measurement ($(grep -E '^(sound: dropouts|sound: heard|sync: picture|sync: logo|sync: frame)' "$first" | tr '\n' ';')); playing it once more"
+  why="the play failed on its measurement ($(grep -E '^(sound: dropouts|sound: heard|sync: picture|sync: logo|sync: frame)' "$first" | tr '\n' ';'))"
+  echo "$(basename "$replay_record" .txt): $why" >>"$replay_record"
+  echo "rig: $why; playing it once more"
   rm -f "$first"
   RIG_ONCE=1 exec bash "$0" "$@"
 fi
@@ -409,10 +418,12 @@ wait_end() {
     kill -9 "$pid"
     wait "$pid" 2>/dev/null || true
     ended=timeout
+    forget "$pid"
     return
   fi
   ended=0
   wait "$pid" || ended=$?
+  forget "$pid"
 }
 
 wait_for_mode() {
@@ -747,6 +758,7 @@ leave_by() {
   # Ctrl+C reaches a program that has it at its default.
   env --default-signal=INT "${play_command[@]}" -C "$dir" >"$work/$way.out" 2>&1 &
   local player=$!
+  pids+=("$player")
   wait_for_mode 800x600 || fail "$way: the display never switched to 800x600"
   sleep 3
   case $way in
@@ -803,6 +815,7 @@ scenario_ways_out() {
   printf 'not a picture' >"$dir/data/blue.jpg"
   "${play_command[@]}" -C "$dir" >"$work/fatal.out" 2>&1 &
   local player=$!
+  pids+=("$player")
   wait_end "$player" 60
   [ "$ended" = 1 ] || fail "fatal JPEG: quillane ended with status $ended: $(cat "$work/fatal.out")"
   grep -q "Not a JPEG file" "$work/fatal.out" || fail "fatal JPEG: no library message: $(cat "$work/fatal.out")"
@@ -817,6 +830,7 @@ scenario_ways_out() {
   dir=$(media_dir larger)
   "${play_command[@]}" -C "$dir" >"$work/larger.out" 2>&1 &
   player=$!
+  pids+=("$player")
   local window
   window=$(find_window "velmora - quillane") || fail "no 800x600 mode: no window: $(cat "$work/larger.out")"
   sleep 4
@@ -834,6 +848,7 @@ scenario_ways_out() {
   rm "$dir/data/red.jpg"
   "${play_command[@]}" -C "$dir" >"$work/owner.out" 2>&1 &
   player=$!
+  pids+=("$player")
   local box presentation owner
   box=$(find_window "data/red.jpg") || fail "message box: none shown: $(cat "$work/owner.out")"
   presentation=$(find_window "velmora - quillane") || fail "message box: no presentation window"
@@ -1042,6 +1057,7 @@ scenario_windows() {
   cp "$RIG_WINE_EXE" "$work/alone/quillane.exe"
   (cd "$work/nowhere" && exec "$wine" "$work/alone/quillane.exe") >"$work/nodata.out" 2>&1 &
   local player=$!
+  pids+=("$player")
   local box
   box=$(find_window "quillane") || fail "no data: no message box: $(cat "$work/nodata.out")"
   press_key "$box" Return || fail "no data: the box went before Return"
