@@ -60,6 +60,11 @@ void Playback::Render(int16_t *out, int64_t frames)
         anchorFrame = nextFrame;
         anchored = true;
     }
+    if (testSilenceLeft > 0 && nextFrame >= testSilenceAtFrame) {
+        std::memset(out, 0, static_cast<size_t>(frames * kPcmBytesPerFrame));
+        testSilenceLeft -= frames;
+        return;
+    }
     // Frames the decoder has not reached yet play as silence: never wait for it here.
     if (stream) {
         stream->CopyFrames(nextFrame, frames, out);
@@ -135,6 +140,10 @@ bool Playback::Open(BackendOpener open, bool raise)
     raisedThread = 0;
     rendered = 0;
     renderedAtReport = 0;
+    if (const char *at = std::getenv("QUILLANE_TEST_SILENCE_AT")) {
+        testSilenceAtFrame = static_cast<int64_t>(std::atof(at) * kPcmRate);
+        testSilenceLeft = kPcmRate / 20;
+    }
     std::string why;
     std::unique_ptr<AudioBackend> opened = opener(*this, why, {});
     if (!opened) {

@@ -119,6 +119,12 @@ class Playback final : private AudioBackend::Feed {
     int64_t anchorPosition = 0;
     int64_t anchorFrame = 0;
 
+    // For the live rig's own test: QUILLANE_TEST_SILENCE_AT=SECONDS puts
+    // 50 ms of silence in place of the music at that stream time, once, and
+    // counts no underrun for it, as a fault of the program's would.
+    int64_t testSilenceAtFrame = -1;
+    int64_t testSilenceLeft = 0;
+
     // Since the backend opened; its threads only, one at a time.
     std::atomic<int64_t> rendered{0};
     std::atomic<uint32_t> startCount{0};

@@ -4,11 +4,17 @@
 // was played. Each check prints its figures and exits 1 when a goal is missed.
 #include <SDL.h>
 
+#include <sched.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <span>
 #include <ctime>
@@ -43,6 +49,8 @@ int Usage()
                          "  live_probe check-sound REFERENCE.mp3 RECORDING.raw [--whole] [--edges SECONDS]\n"
                          "  live_probe check-sync RECORDING.raw STAMPS.txt FRAME_LOG [--whole]\n"
                          "  live_probe now\n"
+                         "  live_probe watch-stalls OUT.txt MINIMUM_MS\n"
+                         "  live_probe stall-machine MS\n"
                          "  live_probe check-restart RECORDING.raw STAMPS.txt FRAME_LOG KILL_NS RETURN_NS [--whole]\n"
                          "  live_probe close-window TITLE\n"
                          "  live_probe check-bars [GRAB.ppm]\n");
@@ -361,6 +369,88 @@ int Now()
     return 0;
 }
 
+std::atomic<bool> stopWatching{false};
+
+// The machine's own stalls, measured beside a play: a thread at a real-time
+// priority above the program's sleeps 1 ms at a time, and every wake-up
+// late by minimumMs or more is written as "start_ns late_ms" (on Now's
+// clock), until SIGINT or SIGTERM. Such a stall can starve a sound server or a
+// recorder as much as the program, so a loss within one is the machine's.
+int WatchStalls(const std::string &path, double minimumMs)
+{
+    std::FILE *out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        std::fprintf(stderr, "watch-stalls: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    struct sigaction stopping{};
+    stopping.sa_handler = [](int) { stopWatching.store(true); };
+    sigaction(SIGINT, &stopping, nullptr);
+    sigaction(SIGTERM, &stopping, nullptr);
+    sched_param priority{};
+    priority.sched_priority = 50;
+    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) != 0)
+        std::fprintf(out, "# not at real-time priority: %s\n", std::strerror(errno));
+    std::fflush(out);
+    const char *name = std::getenv("LIVE_PROBE_CLOCK");
+    const clockid_t id = name && std::string(name) == "raw" ? CLOCK_MONOTONIC_RAW : CLOCK_MONOTONIC;
+    const auto ns = [id] {
+        timespec now{};
+        clock_gettime(id, &now);
+        return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    };
+    const timespec oneMs{0, 1000000};
+    const auto minimumNs = static_cast<int64_t>(minimumMs * 1e6);
+    while (!stopWatching.load()) {
+        const int64_t before = ns();
+        nanosleep(&oneMs, nullptr);
+        const int64_t late = ns() - before - 1000000;
+        if (late >= minimumNs) {
+            std::fprintf(out, "%lld %.1f\n", static_cast<long long>(before), static_cast<double>(late) / 1e6);
+            std::fflush(out);
+        }
+    }
+    std::fclose(out);
+    return 0;
+}
+
+// Stalls the whole machine for `ms`, as a hypervisor or a storm of
+// interrupts does: a thread on each processor spins at a real-time priority
+// above every other of the rig's. Each ends on its own clock, so nothing
+// else needs to run for the stall to end (the kernel leaves others 5% of
+// every second in any case).
+int StallMachine(double ms)
+{
+    if (ms <= 0 || ms > 500) {
+        std::fprintf(stderr, "stall-machine: 0 to 500 ms\n");
+        return 2;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+    std::vector<std::thread> spinners;
+    std::atomic<int> unraised{0};
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned cpu = 0; cpu < processors; ++cpu)
+        spinners.emplace_back([cpu, until, &unraised] {
+            cpu_set_t only;
+            CPU_ZERO(&only);
+            CPU_SET(cpu, &only);
+            sched_setaffinity(0, sizeof only, &only);
+            sched_param priority{};
+            priority.sched_priority = 90;
+            if (sched_setscheduler(0, SCHED_FIFO, &priority) != 0)
+                unraised.fetch_add(1);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        });
+    for (std::thread &spinner : spinners)
+        spinner.join();
+    if (unraised.load() > 0) {
+        std::fprintf(stderr, "stall-machine: not at real-time priority: only a load, not a stall\n");
+        return 1;
+    }
+    return 0;
+}
+
 // The sound server was killed at killNs and answered again at returnNs; the
 // recording began after that. Judges the run's end, the clock's pace through
 // the gap, how soon the sound was heard again and how close to the picture.
@@ -575,6 +665,10 @@ int main(int argc, char **argv)
         return CheckSync(args[1], args[2], args[3], whole);
     if (command == "now" && args.size() == 1)
         return Now();
+    if (command == "stall-machine" && args.size() == 2)
+        return StallMachine(std::atof(args[1].c_str()));
+    if (command == "watch-stalls" && args.size() == 3)
+        return WatchStalls(args[1], std::atof(args[2].c_str()));
     if (command == "check-restart" && args.size() >= 6)
         return CheckRestart(args[1], args[2], args[3], std::atoll(args[4].c_str()), std::atoll(args[5].c_str()),
                             whole);

@@ -31,6 +31,9 @@
 #
 # SECONDS shortens the plays of sound, sync and restart (then judged on what
 # played).
+# RIG_STALL_AT=SECONDS stalls the whole machine that far into a sound or sync
+# play, for RIG_STALL_MS (150) ms (live_probe stall-machine): a loss it
+# causes lies within a measured stall.
 # RIG_LOAD=1 plays sound and sync beside a load: two CPU-bound
 # processes and a disk writer that syncs, at nice 10, while the play lasts.
 # RIG_SOUND_SERVER picks the sound server (PulseAudio by default, or PipeWire
@@ -69,17 +72,19 @@ build=$(cd "$1" && pwd)
 scenario=$2
 seconds=${3:-}
 
-# This machine is shared: a stall of the player's sound thread or renderer
-# longer than the measure allows fails a play with nothing wrong in it. A
-# sound or sync play that fails on its measurement alone (not on the rig, the
-# program's status or its stream) is played once more, and says so; a second
-# failure fails. RIG_ONCE=1 plays once; Wine's plays are the Windows check's.
+# This machine is shared: a stall of the whole machine (measured beside every
+# play) can fail a play with nothing wrong in it. A sound play whose every
+# loss lies within such a stall, and a sync play that fails on its measurement
+# alone (not on the rig, the program's status or its stream), is played once
+# more, and says so; a second failure fails. RIG_ONCE=1 plays once; Wine's
+# plays are the Windows check's.
 # Every replay is written down, and why, in BUILD_DIR/replays/ (one file per
 # test, as ctest names it, removed when it plays through without one), where
 # CI and scripts/test.sh print it.
 if [ -z "${RIG_ONCE:-}" ] && [ -z "${RIG_WINE_EXE:-}" ] && { [ "$scenario" = sound ] || [ "$scenario" = sync ]; }; then
   replays=$build/replays
-  replay_record=$replays/live_$scenario$([ "$sound_server" = pipewire ] && echo _pipewire).txt
+  replay_record=$replays/live_$scenario.txt
+  [ "$sound_server" != pipewire ] || replay_record=$replays/live_${scenario}_pipewire.txt
   mkdir -p "$replays"
   rm -f "$replay_record"
   first=$(mktemp /tmp/quillane-rig-first.XXXXXX)
@@ -87,11 +92,13 @@ if [ -z "${RIG_ONCE:-}" ] && [ -z "${RIG_WINE_EXE:-}" ] && { [ "$scenario" = sou
     rm -f "$first"
     exit 0
   fi
-  if ! grep -qE '^(sound|sync): FAIL' "$first"; then
+  # A sound play is played again only when its losses lie within measured
+  # stalls of the machine; a sync play on any failure of its measurement.
+  if ! grep -qE '^(rig: the losses lie within the machine|sync: FAIL)' "$first"; then
     rm -f "$first"
     exit 1
   fi
-  why="the play failed on its measurement ($(grep -E '^(sound: dropouts|sound: heard|sync: picture|sync: logo|sync: frame)' "$first" | tr '\n' ';'))"
+  why="the play failed on its measurement ($(grep -E '^(sound: dropouts|sound: heard|sync: picture|sync: logo|sync: frame|rig: the machine|rig: the losses)' "$first" | tr '\n' ';'))"
   echo "$(basename "$replay_record" .txt): $why" >>"$replay_record"
   echo "rig: $why; playing it once more"
   rm -f "$first"
@@ -550,18 +557,40 @@ said_of_sound() {
   note "quillane's own sound account: ${said:-no underruns}"
 }
 
+# The machine's stalls measured beside a play ($1, as live_probe watch-stalls
+# wrote them): how many, and the longest five at their times in seconds since
+# the moment $2 (ns on the probe's clock), which is "$3".
+stall_summary() {
+  local file=$1 origin=$2 what=$3 count longest
+  if grep -q '^# ' "$file"; then note "the stall watcher: $(sed -n 's/^# //p' "$file")"; fi
+  count=$(grep -vc '^#' "$file") || true
+  longest=$(grep -v '^#' "$file" | sort -k2,2gr | head -5 |
+    awk -v o="$origin" '{ printf "%s%.0f ms at %.2f s", (NR > 1 ? ", " : ""), $2, ($1 - o) / 1e9 }') || true
+  note "the machine's stalls (a real-time thread's 1 ms sleep woken $stall_minimum_ms ms late or more): $count${longest:+; the longest $longest $what}"
+}
+stall_minimum_ms=4
+
 play_while_recording() {
   local name=$1 recorder=$2
   shift 2
   sleep "$recorder_settle"
   start_load
+  "$probe" watch-stalls "$work/$name.stalls" "$stall_minimum_ms" &
+  local stall_watcher=$!
+  pids+=("$stall_watcher")
   note "load before: $(load)"
   local started=$SECONDS
   local player_env=()
   read -ra player_env <<<"${RIG_PLAYER_ENV:-}"
+  play_started_ns=$("$probe" now)
   env "${player_env[@]}" "${play_command[@]}" "$@" >"$work/$name.out" 2>&1 &
   local player=$!
   pids+=("$player")
+  if [ -n "${RIG_STALL_AT:-}" ]; then
+    (sleep "$RIG_STALL_AT" && "$probe" stall-machine "${RIG_STALL_MS:-150}") &
+    pids+=("$!")
+    note "the machine will be stalled for ${RIG_STALL_MS:-150} ms, $RIG_STALL_AT s into the play"
+  fi
   : >"$work/$name.streams"
   watch_streams "$player" "$work/$name.streams" &
   local watcher=$!
@@ -578,6 +607,8 @@ play_while_recording() {
   local status=$ended
   note "played $((SECONDS - started)) s, exit status $status; load after: $(load)"
   stop_load
+  stop "$stall_watcher"
+  forget "$stall_watcher"
   said_of_sound "$work/$name.out"
   sleep 0.5
   kill -INT "$recorder"
@@ -600,12 +631,50 @@ scenario_sound() {
   # soundtrack had started (seen: 21 ms into it).
   parec -d live_rig.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw "$work/sound.raw" &
   pids+=("$!")
-  play_while_recording sound $! -C "$dir"
+  # The frame log places the soundtrack's start on the probe's clock, so the
+  # machine's stalls can be set beside the losses.
+  play_while_recording sound $! -C "$dir" --frame-log "$work/sound-frames.log"
   [ "$(current_mode)" = 1024x768 ] || fail "the desktop was left at $(current_mode)"
   note "the desktop is back at 1024x768"
-  local whole=()
+  local whole=() verdict=0
   [ -n "$seconds" ] || whole=(--whole)
-  "$probe" check-sound "$build/data/morvane.mp3" "$work/sound.raw" "${whole[@]}"
+  "$probe" check-sound "$build/data/morvane.mp3" "$work/sound.raw" "${whole[@]}" | tee "$work/sound.check" ||
+    verdict=$?
+  # The stalls at the soundtrack's times, as its dropouts are given: its start
+  # is the first frame's moment less the time of the sound heard then.
+  local origin
+  origin=$(awk '$1 ~ /^[0-9]+$/ && $3 > 0 { printf "%.0f", $1 - $3 / 44100 * 1e9; exit }' "$work/sound-frames.log")
+  stall_summary "$work/sound.stalls" "$origin" "into the soundtrack"
+  [ "$verdict" -eq 0 ] || losses_within_stalls "$work/sound.check" "$work/sound.stalls" "$origin"
+  return "$verdict"
+}
+
+# Says whether every loss the sound check timed (a dropout, or the sound heard
+# later from some moment on) lies within a stall of the machine measured
+# beside the play ($2, times from the ns $3): one that began from 1.5 s before
+# the loss (a stall is heard once the queue has run dry) to 0.5 s after.
+# Only such a play is played again; a failure with no loss timed (no sound,
+# a recording that stops early) or with a loss outside any stall is the
+# program's or its server's, and fails at once.
+losses_within_stalls() {
+  local check=$1 stalls=$2 origin=$3 losses outside
+  losses=$({
+    sed -n 's/^sound: dropouts [0-9]* ([0-9]* ms lost): //p' "$check" | tr ',' '\n' | sed -n 's/^ *\([0-9.]*\) s:.*/\1/p'
+    sed -n 's/^sound: heard .* ms later from \([0-9.]*\) s on$/\1/p' "$check"
+  } | sort -u | paste -sd' ')
+  if [ -z "${losses// /}" ] || grep -q '^sound: FAIL: ' "$check"; then
+    note "no loss of sound timed, or the recording is short: not a stall of the machine; no replay"
+    return 0
+  fi
+  outside=$(grep -v '^#' "$stalls" | awk -v o="$origin" -v losses="$losses" '
+    BEGIN { n = split(losses, at, " ") }
+    { s = ($1 - o) / 1e9; for (i = 1; i <= n; i++) if (s >= at[i] - 1.5 && s <= at[i] + 0.5) within[i] = 1 }
+    END { for (i = 1; i <= n; i++) if (!within[i]) printf "%s%s s", (c++ ? ", " : ""), at[i] }') || true
+  if [ -z "$outside" ]; then
+    note "the losses lie within the machine's stalls (at $losses s into the soundtrack)"
+  else
+    note "losses outside any stall of the machine, at $outside into the soundtrack: the program's or its server's; no replay"
+  fi
 }
 
 scenario_sync() {
@@ -621,9 +690,11 @@ scenario_sync() {
   # PipeWire's PulseAudio service): the timed play starts after them.
   recorder_settle=7
   play_while_recording sync $! -C "$dir" --windowed --frame-log "$work/frames.log"
-  local whole=()
+  local whole=() verdict=0
   [ -n "$seconds" ] || whole=(--whole)
-  "$probe" check-sync "$work/sync.raw" "$work/sync.stamps" "$work/frames.log" "${whole[@]}"
+  "$probe" check-sync "$work/sync.raw" "$work/sync.stamps" "$work/frames.log" "${whole[@]}" || verdict=$?
+  stall_summary "$work/sync.stalls" "$play_started_ns" "into the play"
+  return "$verdict"
 }
 
 # Seconds, to a tenth, since a stamp of EPOCHREALTIME's microseconds.
@@ -1082,7 +1153,10 @@ scenario_windows() {
   # machine its first and last moments may starve (seen: up to 34 ms within
   # 0.3 s of the start, 10 ms at the close). Those are listed, not judged;
   # every 10 ms between must be heard at one offset.
-  "$probe" check-sound "$build/data/morvane.mp3" "$work/windowed.raw" --edges 0.5
+  local verdict=0
+  "$probe" check-sound "$build/data/morvane.mp3" "$work/windowed.raw" --edges 0.5 || verdict=$?
+  stall_summary "$work/windowed.stalls" "$play_started_ns" "into the play"
+  return "$verdict"
 }
 
 case "$scenario" in
