@@ -5,13 +5,14 @@
 # project's own generator, the manual page, the icons, a menu entry and the
 # README. Unpacked anywhere, it plays from its own folder.
 #
-# The root, the sources and the built libraries are kept in build/portable/cache,
-# each under a name that says what it holds, so a second run rebuilds only the
-# program. Needs root (debootstrap, chroot), through sudo when not run as root.
+# The root and the built libraries are kept in build/portable/cache, and the
+# sources in build/sources (the Windows release's too), each under a name that
+# says what it holds, so a second run rebuilds only the program. Needs root (debootstrap, chroot), through sudo when not run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 . scripts/lib/source-packages.sh
+. scripts/lib/media.sh
 
 bash scripts/install-deps.sh portable
 
@@ -34,19 +35,16 @@ make_debian_root "$root" bullseye \
 # name at run time rather than link it.)
 ROOT_BINDS=("$repo:$repo")
 
-# Debian 12's sources, so the libraries' interfaces are those the program is
-# developed against; Debian 13's where the mirror lacks a file of Debian 12's.
-source_packages_init "$cache/apt" bookworm trixie
-sources=()
-for package in kissfft libpng1.6 libjpeg-turbo mpg123 x264 ffmpeg libsdl2; do
-  sources+=("$package=$(fetch_source_package "$cache/apt" "$package" "$cache/src" bookworm trixie)")
-done
+# The libraries' sources, fetched once for this build and the Windows one.
+shared=$repo/build/sources
+fetched=$(fetch_library_sources "$shared")
+mapfile -t sources <<<"$fetched"
 # PipeWire's client headers, as Debian 12 ships them: the program needs 0.3.50's
 # interface (Debian 11 has 0.3.19) and opens the library itself at run time.
 # CLI11, headers only, as the program is developed against (Debian 11 has none).
 headers=()
 for package in libpipewire-0.3-dev libspa-0.2-dev libcli11-dev; do
-  headers+=("$(fetch_binary_package "$cache/apt" "$package" bookworm "$cache/deb")")
+  headers+=("$(fetch_binary_package "$shared/apt" "$package" bookworm "$shared/deb")")
 done
 
 # The libraries: the headers fetched above, then the recipes in the root.
@@ -87,15 +85,12 @@ in_root "$root" bash "$repo/scripts/portable/build-program.sh" "$repo" "$program
   exit 1
 }
 
-# The media, the icons and the manual page, made here by the project's own
-# generator, in a build folder the Windows release shares.
+# The media (and icons and manual page), made once by the project's own
+# generator for the tests and both releases.
 echo "Generating the media"
-media=$repo/build/media
-cmake -S . -B "$media" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_TESTS=OFF \
-  -DQUILLANE_BENCHMARKS=OFF >/dev/null
-cmake --build "$media" -j 2 --target quillane_media_data quillane_packaging >/dev/null
+media=$(generated_media "$repo")
 
-version=$(sed -n 's/^project(quillane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version "$repo")
 name=quillane-$version-linux-x86_64
 stage=$out/stage/$name
 rm -rf "$out/stage"

@@ -5,13 +5,14 @@
 # generator, and a short README.txt. Unpacked anywhere, it plays from its own
 # folder.
 #
-# The sources and the built libraries are kept in build/windows/cache, each
-# under a name that says what it holds, so a second run rebuilds only the
-# program.
+# The built libraries are kept in build/windows/cache, and the sources in
+# build/sources (the portable release's too), each under a name that says
+# what it holds, so a second run rebuilds only the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 . scripts/lib/source-packages.sh
+. scripts/lib/media.sh
 
 bash scripts/install-deps.sh windows
 
@@ -20,15 +21,12 @@ cache=$out/cache
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$cache"
 
-# Debian 12's sources, as the Linux program is developed against; Debian 13's
-# where the mirror lacks a file of Debian 12's.
-source_packages_init "$cache/apt" bookworm trixie
-sources=()
-for package in kissfft libpng1.6 libjpeg-turbo mpg123 x264 ffmpeg libsdl2; do
-  sources+=("$package=$(fetch_source_package "$cache/apt" "$package" "$cache/src" bookworm trixie)")
-done
+# The libraries' sources, fetched once for this build and the portable one.
+shared=$repo/build/sources
+fetched=$(fetch_library_sources "$shared")
+mapfile -t sources <<<"$fetched"
 # CLI11, headers only.
-cli11=$(fetch_binary_package "$cache/apt" libcli11-dev bookworm "$cache/deb")
+cli11=$(fetch_binary_package "$shared/apt" libcli11-dev bookworm "$shared/deb")
 
 # The libraries: CLI11's headers, then the recipes.
 # (Run where a failure does not end the script: each step says so itself.)
@@ -70,15 +68,12 @@ echo "Building quillane.exe"
   exit 1
 }
 
-# The media, made here by the project's own generator, in a build folder the
-# portable release shares.
+# The media (and icons and manual page), made once by the project's own
+# generator for the tests and both releases.
 echo "Generating the media"
-media=$repo/build/media
-cmake -S . -B "$media" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_TESTS=OFF \
-  -DQUILLANE_BENCHMARKS=OFF >/dev/null
-cmake --build "$media" -j 2 --target quillane_media_data >/dev/null
+media=$(generated_media "$repo")
 
-version=$(sed -n 's/^project(quillane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version "$repo")
 name=quillane-$version-win64
 stage=$out/stage/$name
 rm -rf "$out/stage"

@@ -24,7 +24,7 @@ shift || true
 releases=("$@")
 [ ${#releases[@]} -gt 0 ] || releases=(bullseye trixie)
 
-version=$(sed -n 's/^project(quillane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version .)
 name=quillane-$version-linux-x86_64
 archive=$repo/build/portable/$name.tar.gz
 [ -f "$archive" ] || { echo "no $archive: run scripts/build-portable.sh first" >&2; exit 1; }

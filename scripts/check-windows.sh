@@ -18,11 +18,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 . scripts/lib/capture-check.sh
+. scripts/lib/source-packages.sh
 host_build=$(realpath "${1:-build/release}")
 seconds=${2:-60}
 with_sync=${3:-}
 
-version=$(sed -n 's/^project(quillane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version .)
 name=quillane-$version-win64
 archive=$repo/build/windows/$name.zip
 [ -f "$archive" ] || { echo "no $archive: run scripts/build-windows.sh first" >&2; exit 1; }
@@ -127,7 +128,7 @@ mkdir -p "$host_build/replays"
 rm -f "$replay_record"
 if ! live_play; then
   grep -q '^sound: FAIL' "$folder/live.log" || fail "the live play under Wine failed"
-  why="the live play under Wine lost sound: $(grep '^sound: dropouts' "$folder/live.log")"
+  why="the live play under Wine lost sound: $(grep -E '^(sound: dropouts|rig: the machine)' "$folder/live.log" | tr '\n' ';')"
   echo "windows_live: $why" >>"$replay_record"
   note "$why; playing it once more"
   live_play || fail "the live play under Wine failed twice"

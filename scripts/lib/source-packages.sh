@@ -62,6 +62,29 @@ source_packages_init() {
   private_apt "$dir" update >/dev/null
 }
 
+# The libraries the builds that carry their own take from Debian's source
+# packages, in the order they are built.
+library_source_packages=(kissfft libpng1.6 libjpeg-turbo mpg123 x264 ffmpeg libsdl2)
+
+# One apt state and one fetch of those sources for every such build: Debian
+# 12's, as the Linux program is developed against, or Debian 13's where the
+# mirror lacks a file of Debian 12's. Prepares DIR/apt and fills DIR/src
+# (kept between runs); prints NAME=FOLDER a line.
+# usage: fetch_library_sources DIR
+fetch_library_sources() {
+  local dir=$1 package tree
+  source_packages_init "$dir/apt" bookworm trixie || return
+  for package in "${library_source_packages[@]}"; do
+    tree=$(fetch_source_package "$dir/apt" "$package" "$dir/src" bookworm trixie) || return
+    echo "$package=$tree"
+  done
+}
+
+# The project's version, from its CMakeLists.txt. usage: project_version REPO
+project_version() {
+  sed -n 's/^project(quillane VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt"
+}
+
 # The version of a source package in a release, as its lists tell.
 # usage: source_package_version DIR NAME SUITE
 source_package_version() {
