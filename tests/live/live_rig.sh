@@ -852,6 +852,12 @@ leave_by() {
 # window itself and fails with BadWindow when it is already gone.
 press_key() {
   local window=$1 key=$2
+  # A window is listed from its creation, and focus fails (BadMatch) until
+  # it is shown: seen with Wine's message box.
+  for _ in $(seq 100); do
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+    sleep 0.1
+  done
   timeout 10 xdotool windowfocus --sync "$window" || return 1
   xdotool key "$key"
 }

@@ -57,16 +57,13 @@ double CorrelationAt(std::span<const int16_t> reference, std::span<const int16_t
     return cross / std::sqrt(energyReference * energyRecording);
 }
 
-Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int16_t> recording,
-                         int64_t searchFrames, int64_t from)
+namespace {
+// The best correlation within +-searchFrames of `rough`, over a second of
+// the reference from judgedStart.
+Alignment SettleAlignment(std::span<const int16_t> reference, std::span<const int16_t> recording, int64_t rough,
+                          int64_t searchFrames, int64_t judgedStart)
 {
     Alignment result;
-    const int64_t referenceStart = FirstSound(reference, kSound);
-    const int64_t recordingStart = FirstSound(recording, kSound);
-    const int64_t judgedStart = FirstSound(reference, kSound, from);
-    if (referenceStart < 0 || recordingStart < 0 || judgedStart < 0)
-        return result;
-    const int64_t rough = recordingStart - referenceStart;
     double best = -2.0;
     for (int64_t lag = -searchFrames; lag <= searchFrames; ++lag) {
         const double c = CorrelationAt(reference, recording, rough + lag, judgedStart, kLiveRate);
@@ -78,6 +75,41 @@ Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int
     result.found = best > -2.0;
     result.correlation = best;
     return result;
+}
+} // namespace
+
+Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int16_t> recording,
+                         int64_t searchFrames, int64_t from)
+{
+    const int64_t referenceStart = FirstSound(reference, kSound);
+    const int64_t recordingStart = FirstSound(recording, kSound);
+    const int64_t judgedStart = FirstSound(reference, kSound, from);
+    if (referenceStart < 0 || recordingStart < 0 || judgedStart < 0)
+        return {};
+    const Alignment byFirstSounds =
+        SettleAlignment(reference, recording, recordingStart - referenceStart, searchFrames, judgedStart);
+    // A recording that sounds from its first 10 ms began within the sound (a
+    // monitor streams once a stream has joined its sink: seen 130 to 145 ms
+    // late under Wine), so its first sound says nothing. Where that does not
+    // line up, 50 ms of its waveform a quarter second in is looked for in the
+    // sound's first second and a quarter (loop-based music repeats its
+    // loudness, not its waveform), and the frame is settled from there.
+    if (recordingStart >= kTenMillisecondFrames || byFirstSounds.correlation >= 0.9)
+        return byFirstSounds;
+    constexpr int64_t kProbeAt = kLiveRate / 4;
+    constexpr int64_t kProbeFrames = kLiveRate / 20;
+    double best = -2.0;
+    int64_t missed = 0;
+    for (int64_t late = 0; late <= kLiveRate; ++late) {
+        const double c = CorrelationAt(reference, recording, -late, kProbeAt + late, kProbeFrames);
+        if (!std::isnan(c) && c > best) {
+            best = c;
+            missed = late;
+        }
+    }
+    const Alignment byWaveform =
+        SettleAlignment(reference, recording, -missed, kTenMillisecondFrames, judgedStart);
+    return byWaveform.found && byWaveform.correlation > byFirstSounds.correlation ? byWaveform : byFirstSounds;
 }
 
 std::vector<double> WindowCorrelations(std::span<const int16_t> reference, std::span<const int16_t> recording,

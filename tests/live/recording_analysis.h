@@ -22,6 +22,9 @@ int64_t FirstSound(std::span<const int16_t> pcm, int threshold, int64_t from = 0
 // settles it, so music that repeats cannot pull it a beat away. That second
 // begins at the reference's first sound at or after frame `from`: past a
 // start that may have lost sound, the offset is the one the rest is heard at.
+// A recording that began within the sound (it sounds from its first 10 ms)
+// is placed by its waveform instead, up to 1 s of the sound missed, where
+// its first sound does not line it up.
 struct Alignment {
     bool found = false;
     int64_t offset = 0;

@@ -83,6 +83,31 @@ TEST(LiveAnalysis, AlignmentFindsTheOffsetOfRepeatingMusic)
     EXPECT_FALSE(AlignRecording(reference, Silence(kLiveRate)).found);
 }
 
+// A recording that began within the sound (a monitor streams once a stream has
+// joined its sink): the music's first 130 ms are missing, so its first sound
+// says nothing of where it lies. The soundtrack fades in and its beats vary.
+TEST(LiveAnalysis, AlignmentFindsARecordingThatBeganWithinTheSound)
+{
+    std::vector<int16_t> reference = RepeatingBeats(8 * kLiveRate);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> gain(0.3, 1.0);
+    double beatGain = 1.0;
+    for (int64_t f = 0; f < 8 * kLiveRate; ++f) {
+        if (f % (kLiveRate / 4) == 0)
+            beatGain = gain(random);
+        const double fade = std::min(1.0, static_cast<double>(f) / (kLiveRate / 2.0));
+        for (int c = 0; c < 2; ++c)
+            reference[static_cast<size_t>(2 * f + c)] =
+                static_cast<int16_t>(reference[static_cast<size_t>(2 * f + c)] * fade * beatGain);
+    }
+    const int64_t missed = 5754;
+    const std::vector<int16_t> recording(reference.begin() + 2 * missed, reference.end());
+    const Alignment a = AlignRecording(reference, recording);
+    ASSERT_TRUE(a.found);
+    EXPECT_EQ(a.offset, -missed);
+    EXPECT_GT(a.correlation, 0.9);
+}
+
 TEST(LiveAnalysis, DropoutsAreLostStretchesOfTenMillisecondsOrMore)
 {
     const std::vector<int16_t> reference =
