@@ -74,10 +74,12 @@ seconds=${3:-}
 
 # This machine is shared: a stall of the whole machine (measured beside every
 # play) can fail a play with nothing wrong in it. A sound play whose every
-# loss lies within such a stall, and a sync play that fails on its measurement
-# alone (not on the rig, the program's status or its stream), is played once
-# more, and says so; a second failure fails. RIG_ONCE=1 plays once; Wine's
-# plays are the Windows check's.
+# loss lies within such a stall is played again, at most twice (on this
+# machine such stalls came several times a play, and PipeWire's small graph
+# cycles lose sound in each); a sync play that fails on its measurement alone
+# (not on the rig, the program's status or its stream), once. Each replay
+# says so; a failure past them fails. RIG_ONCE=1 plays once; Wine's plays are
+# the Windows check's.
 # Every replay is written down, and why, in BUILD_DIR/replays/ (one file per
 # test, as ctest names it, removed when it plays through without one), where
 # CI and scripts/test.sh print it.
@@ -87,22 +89,24 @@ if [ -z "${RIG_ONCE:-}" ] && [ -z "${RIG_WINE_EXE:-}" ] && { [ "$scenario" = sou
   [ "$sound_server" != pipewire ] || replay_record=$replays/live_${scenario}_pipewire.txt
   mkdir -p "$replays"
   rm -f "$replay_record"
+  plays_allowed=2
+  [ "$scenario" != sound ] || plays_allowed=3
   first=$(mktemp /tmp/quillane-rig-first.XXXXXX)
-  if RIG_ONCE=1 bash "$0" "$@" | tee "$first"; then
-    rm -f "$first"
-    exit 0
-  fi
-  # A sound play is played again only when its losses lie within measured
-  # stalls of the machine; a sync play on any failure of its measurement.
-  if ! grep -qE '^(rig: the losses lie within the machine|sync: FAIL)' "$first"; then
-    rm -f "$first"
-    exit 1
-  fi
-  why="the play failed on its measurement ($(grep -E '^(sound: dropouts|sound: heard|sync: picture|sync: logo|sync: frame|rig: the machine|rig: the losses)' "$first" | tr '\n' ';'))"
-  echo "$(basename "$replay_record" .txt): $why" >>"$replay_record"
-  echo "rig: $why; playing it once more"
-  rm -f "$first"
-  RIG_ONCE=1 exec bash "$0" "$@"
+  for ((play = 1; ; play++)); do
+    if RIG_ONCE=1 bash "$0" "$@" | tee "$first"; then
+      rm -f "$first"
+      exit 0
+    fi
+    # A sound play is played again only when its losses lie within measured
+    # stalls of the machine; a sync play on any failure of its measurement.
+    if [ "$play" -ge "$plays_allowed" ] || ! grep -qE '^(rig: the losses lie within the machine|sync: FAIL)' "$first"; then
+      rm -f "$first"
+      exit 1
+    fi
+    why="the play failed on its measurement ($(grep -E '^(sound: dropouts|sound: heard|sync: picture|sync: logo|sync: frame|rig: the machine|rig: the losses)' "$first" | tr '\n' ';'))"
+    echo "$(basename "$replay_record" .txt): play $play: $why" >>"$replay_record"
+    echo "rig: $why; playing it once more"
+  done
 fi
 
 quillane=$build/src/driver/quillane
@@ -652,26 +656,40 @@ scenario_sound() {
 # Says whether every loss the sound check timed (a dropout, or the sound heard
 # later from some moment on) lies within a stall of the machine measured
 # beside the play ($2, times from the ns $3): one that began from 1.5 s before
-# the loss (a stall is heard once the queue has run dry) to 0.5 s after.
+# a dropout (a stall is heard once the queue has run dry) to 0.5 s after, or
+# in the 5 s before the time a move of the sound is given at (a move is found
+# only to its 5 s window), from 1.5 s earlier.
 # Only such a play is played again; a failure with no loss timed (no sound,
 # a recording that stops early) or with a loss outside any stall is the
 # program's or its server's, and fails at once.
 losses_within_stalls() {
   local check=$1 stalls=$2 origin=$3 losses outside
+  # A dropout is timed to 10 ms; a move of the sound only to the 5 s window
+  # it was found at the end of: "drop" or "move" before each time.
   losses=$({
-    sed -n 's/^sound: dropouts [0-9]* ([0-9]* ms lost): //p' "$check" | tr ',' '\n' | sed -n 's/^ *\([0-9.]*\) s:.*/\1/p'
-    sed -n 's/^sound: heard .* ms later from \([0-9.]*\) s on$/\1/p' "$check"
+    sed -n 's/^sound: dropouts [0-9]* ([0-9]* ms lost): //p' "$check" | tr ',' '\n' |
+      sed -n 's/^ *\([0-9.]*\) s:.*/drop:\1/p'
+    sed -n 's/^sound: heard .* ms later from \([0-9.]*\) s on$/move:\1/p' "$check"
   } | sort -u | paste -sd' ')
   if [ -z "${losses// /}" ] || grep -q '^sound: FAIL: ' "$check"; then
     note "no loss of sound timed, or the recording is short: not a stall of the machine; no replay"
     return 0
   fi
   outside=$(grep -v '^#' "$stalls" | awk -v o="$origin" -v losses="$losses" '
-    BEGIN { n = split(losses, at, " ") }
-    { s = ($1 - o) / 1e9; for (i = 1; i <= n; i++) if (s >= at[i] - 1.5 && s <= at[i] + 0.5) within[i] = 1 }
-    END { for (i = 1; i <= n; i++) if (!within[i]) printf "%s%s s", (c++ ? ", " : ""), at[i] }') || true
+    BEGIN {
+      n = split(losses, loss, " ")
+      for (i = 1; i <= n; i++) { split(loss[i], part, ":"); kind[i] = part[1]; at[i] = part[2] }
+    }
+    {
+      s = ($1 - o) / 1e9
+      for (i = 1; i <= n; i++) {
+        earliest = at[i] - (kind[i] == "move" ? 6.5 : 1.5)
+        if (s >= earliest && s <= at[i] + 0.5) within[i] = 1
+      }
+    }
+    END { for (i = 1; i <= n; i++) if (!within[i]) printf "%s%s s (%s)", (c++ ? ", " : ""), at[i], kind[i] }') || true
   if [ -z "$outside" ]; then
-    note "the losses lie within the machine's stalls (at $losses s into the soundtrack)"
+    note "the losses lie within the machine's stalls ($losses s into the soundtrack)"
   else
     note "losses outside any stall of the machine, at $outside into the soundtrack: the program's or its server's; no replay"
   fi
