@@ -294,6 +294,15 @@ start_pipewire_services() {
     XDG_STATE_HOME="$work/home/.local/state" XDG_DATA_HOME="$work/home/.local/share" DBUS_SESSION_BUS_ADDRESS="$session_bus")
   local pipewire_log=$work/pipewire$server_round.log wireplumber_log=$work/wireplumber$server_round.log
   local pulse_log=$work/pipewire-pulse$server_round.log
+  # The graph runs at the smallest cycle any client asks for, and the
+  # recorders' small fragments would set it (512 frames), not the program's
+  # own request (1024 at 44.1 kHz) that is under test: with
+  # pipewire_min_quantum set, no cycle is shorter.
+  if [ -n "${pipewire_min_quantum:-}" ]; then
+    mkdir -p "$work/home/.config/pipewire/pipewire.conf.d"
+    echo "context.properties = { default.clock.min-quantum = $pipewire_min_quantum }" \
+      >"$work/home/.config/pipewire/pipewire.conf.d/rig.conf"
+  fi
   "${private[@]}" pipewire >"$pipewire_log" 2>&1 &
   pipewire_pids=("$!")
   pids+=("$!")
@@ -627,6 +636,10 @@ play_while_recording() {
 }
 
 scenario_sound() {
+  # A whole-machine stall (seen: several a play, up to 52 ms) costs
+  # PipeWire's timer-driven null sink the cycles it spans; the program's own
+  # cycle, not the recorder's, sets how many.
+  pipewire_min_quantum=1024
   start_sound_server
   start_xorg
   local dir
