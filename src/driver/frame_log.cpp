@@ -43,15 +43,17 @@ void FrameLog::Note(const Demo &demo)
     if (!demo.soundtrack || !demo.soundtrack->HeardFrame(heard))
         heard = -1;
     int64_t reported = -1;
+    int64_t unsupplied = 0;
     if (demo.soundtrack) {
         missed = demo.soundtrack->UnderrunFrames();
+        unsupplied = demo.soundtrack->UnsuppliedFrames();
         if (!demo.soundtrack->DeviceHeardFrame(reported))
             reported = -1;
     }
     // The clock follows the sound, so its reading at `now` is noted apart
     // from the monotonic time: together they place every instant of the picture.
     const double clockNow = static_cast<double>(timer.Source().Counter()) * static_cast<double>(timer.scale) - timer.start;
-    std::fprintf(file, "%" PRId64 " %.4f %" PRId64 " %.5f %.5f %.5f %.5f %.4f %" PRId64 " %" PRId64 " %" PRId64 "\n", now,
+    std::fprintf(file, "%" PRId64 " %.4f %" PRId64 " %.5f %.5f %.5f %.5f %.4f %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n", now,
                  t, heard, demo.spectrum[4], demo.spectrum[7], demo.spectrum[25], demo.spectrum[30], clockNow,
-                 demo.soundtrack ? demo.soundtrack->Underruns() : 0, missed, reported);
+                 demo.soundtrack ? demo.soundtrack->Underruns() : 0, missed, reported, unsupplied);
 }

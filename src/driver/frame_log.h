@@ -14,6 +14,7 @@ struct Demo;
 //   <clock reading at the monotonic time, tenths>
 //   <underruns of the sound so far> <frames of silence they are known to have cost>
 //   <soundtrack frame the sound server reports heard, or -1>
+//   <frames of that silence the program failed to supply (its decoder behind)>
 class FrameLog {
   public:
     explicit FrameLog(const std::string &path);

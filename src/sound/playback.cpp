@@ -72,6 +72,7 @@ void Playback::Render(int16_t *out, int64_t frames)
         if (missing > 0 && !stream->Finished()) {
             underrunFrames.fetch_add(missing, std::memory_order_relaxed);
             underruns.fetch_add(1, std::memory_order_relaxed);
+            unsuppliedFrames.fetch_add(missing, std::memory_order_relaxed);
         }
     }
     else
@@ -179,10 +180,15 @@ void Playback::Close()
         std::lock_guard<std::mutex> owning(backendMutex);
         backend.reset(); // waits for a running render to return
     }
-    if (isOpen.exchange(false) && Underruns() > 0)
-        std::fprintf(stderr, "quillane: the sound went out with %.0f ms of silence in %lld underruns\n",
+    if (isOpen.exchange(false) && Underruns() > 0) {
+        std::fprintf(stderr, "quillane: the sound went out with %.0f ms of silence in %lld underruns",
                      static_cast<double>(UnderrunFrames()) * 1000.0 / kPcmRate,
                      static_cast<long long>(Underruns()));
+        if (UnsuppliedFrames() > 0)
+            std::fprintf(stderr, ", %.0f ms of it not decoded in time",
+                         static_cast<double>(UnsuppliedFrames()) * 1000.0 / kPcmRate);
+        std::fputc('\n', stderr);
+    }
 }
 
 void Playback::SetStream(const DecodedStream *next)

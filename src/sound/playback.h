@@ -56,6 +56,9 @@ class Playback final : private AudioBackend::Feed {
     // decoder behind, or the server's own report), and how many times.
     int64_t UnderrunFrames() const { return underrunFrames.load(std::memory_order_relaxed); }
     int64_t Underruns() const { return underruns.load(std::memory_order_relaxed); }
+    // Of those, the frames the program itself failed to supply (its decoder
+    // behind): a loss no stall of the server or the machine explains.
+    int64_t UnsuppliedFrames() const { return unsuppliedFrames.load(std::memory_order_relaxed); }
 
     // How often a lost backend is opened again.
     static constexpr int kReopenMs = 500;
@@ -139,6 +142,7 @@ class Playback final : private AudioBackend::Feed {
 
     std::atomic<int64_t> underrunFrames{0};
     std::atomic<int64_t> underruns{0};
+    std::atomic<int64_t> unsuppliedFrames{0};
 
     // Set by the backend's thread when it is lost; read by the supervisor.
     std::atomic<bool> lost{false};

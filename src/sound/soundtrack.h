@@ -74,6 +74,7 @@ class Soundtrack final : public SoundtrackPlayer {
     // how many times (the server's own reports included).
     int64_t UnderrunFrames() const { return playback.UnderrunFrames(); }
     int64_t Underruns() const { return playback.Underruns(); }
+    int64_t UnsuppliedFrames() const { return playback.UnsuppliedFrames(); }
     // Blocks until the loaded soundtrack is decoded to its end (tests, benchmarks).
     void WaitUntilDecoded() const;
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <span>
 #include <ctime>
 #include <string>
@@ -241,6 +242,17 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
     // reaches the sink.
     std::vector<double> clockOffsets;
     std::vector<double> clockTimes;
+    // Each burst judged out of a frame, with the moment it was heard (ns on
+    // the recorder's clock), so that the rig can set it beside the machine's stalls.
+    std::vector<std::string> outOfStep;
+    const auto noteOutOfStep = [&](double heardNs, double ms, const char *what, double tau) {
+        if (std::fabs(ms) <= kFrameMs)
+            return;
+        char line[160];
+        std::snprintf(line, sizeof line, "sync: out of a frame at %.0f ns: %s %+.1f ms (burst at %.2f s)",
+                      heardNs, what, ms, tau);
+        outOfStep.emplace_back(line);
+    };
     // The logo's jump: the first frame after a burst is heard in which the
     // logo (spectrum entry 30) has risen by half the burst, while the logo reads it.
     std::vector<double> jumps;
@@ -268,6 +280,7 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
         } else {
             clockOffsets.push_back((pictureNs - heardNs) / 1e6);
             clockTimes.push_back(tau);
+            noteOutOfStep(heardNs, clockOffsets.back(), "picture clock vs sound", tau);
         }
         if (std::getenv("QUILLANE_LIVE_DUMP"))
             std::printf("dump: burst %.2f s clock offset %+.1f ms\n", tau, (pictureNs - heardNs) / 1e6);
@@ -280,6 +293,7 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
                 break;
             if (f.spectrum30 >= 0.5f * static_cast<float>(plan.amplitude)) {
                 jumps.push_back((static_cast<double>(f.shownNs) - heardNs) / 1e6);
+                noteOutOfStep(heardNs, jumps.back(), "logo jump", tau);
                 break;
             }
         }
@@ -289,6 +303,11 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
     // heard against the frame the sink was playing at that moment, placed by
     // the nearest burst so that a lost stretch cannot skew the comparison.
     std::vector<double> heardErrors;
+    struct WrongRun {
+        double firstNs, lastNs;
+        size_t frames;
+    };
+    std::vector<WrongRun> wrongRuns;
     for (const LoggedFrame &f : log.frames) {
         if (f.heardFrame < 0)
             continue;
@@ -304,18 +323,31 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
             }
         const double truth = recordingFrame - static_cast<double>(onsets[nearest] - plan.starts[nearest]);
         heardErrors.push_back(Ms(static_cast<double>(f.heardFrame) - truth));
+        // Frames taken as heard out of a frame, in runs half a second apart at most.
+        if (std::fabs(heardErrors.back()) > kFrameMs) {
+            const auto shown = static_cast<double>(f.shownNs);
+            if (wrongRuns.empty() || shown - wrongRuns.back().lastNs > 0.5e9)
+                wrongRuns.push_back({shown, shown, 0});
+            wrongRuns.back().lastNs = shown;
+            ++wrongRuns.back().frames;
+        }
         if (std::getenv("QUILLANE_LIVE_DUMP") && heardErrors.size() % 50 == 0)
             std::printf("dump: %.2f s heard error %+.1f ms\n", f.tenths / 10.0, heardErrors.back());
     }
 
     const Spread offsets = SpreadOf(clockOffsets);
     double drift = 0.0;
+    // Whether a burst the drift is taken from is itself out of a frame (and
+    // so placed in time already).
+    bool driftFromAWrongBurst = false;
     if (clockOffsets.size() >= 10) {
         // Mean of the last five against the first five.
         double first = 0, last = 0;
         for (size_t i = 0; i < 5; ++i) {
-            first += clockOffsets[i] / 5.0;
-            last += clockOffsets[clockOffsets.size() - 1 - i] / 5.0;
+            const double early = clockOffsets[i], late = clockOffsets[clockOffsets.size() - 1 - i];
+            first += early / 5.0;
+            last += late / 5.0;
+            driftFromAWrongBurst = driftFromAWrongBurst || std::fabs(early) > kFrameMs || std::fabs(late) > kFrameMs;
         }
         drift = last - first;
     }
@@ -354,6 +386,17 @@ int CheckSync(const std::string &recordingPath, const std::string &stampsPath,
     const bool pass = enough && std::fabs(offsets.min) <= kFrameMs && std::fabs(offsets.max) <= kFrameMs &&
                       std::fabs(drift) <= kFrameMs && std::fabs(jump.min) <= kFrameMs &&
                       std::fabs(jump.max) <= kFrameMs && heard.p95abs <= kFrameMs;
+    for (const std::string &line : outOfStep)
+        std::printf("%s\n", line.c_str());
+    // What fails the play but belongs to no one moment.
+    if (!enough)
+        std::printf("sync: not placed in time: too few bursts judged\n");
+    if (std::fabs(drift) > kFrameMs && !driftFromAWrongBurst)
+        std::printf("sync: not placed in time: the drift\n");
+    if (heard.p95abs > kFrameMs)
+        for (const WrongRun &run : wrongRuns)
+            std::printf("sync: out of a frame at %.0f ns: frames taken as heard, %zu over %.2f s\n", run.firstNs,
+                        run.frames, (run.lastNs - run.firstNs) / 1e9);
     std::printf("sync: %s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }
@@ -387,11 +430,6 @@ int WatchStalls(const std::string &path, double minimumMs)
     stopping.sa_handler = [](int) { stopWatching.store(true); };
     sigaction(SIGINT, &stopping, nullptr);
     sigaction(SIGTERM, &stopping, nullptr);
-    sched_param priority{};
-    priority.sched_priority = 50;
-    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) != 0)
-        std::fprintf(out, "# not at real-time priority: %s\n", std::strerror(errno));
-    std::fflush(out);
     const char *name = std::getenv("LIVE_PROBE_CLOCK");
     const clockid_t id = name && std::string(name) == "raw" ? CLOCK_MONOTONIC_RAW : CLOCK_MONOTONIC;
     const auto ns = [id] {
@@ -399,17 +437,40 @@ int WatchStalls(const std::string &path, double minimumMs)
         clock_gettime(id, &now);
         return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
     };
-    const timespec oneMs{0, 1000000};
     const auto minimumNs = static_cast<int64_t>(minimumMs * 1e6);
-    while (!stopWatching.load()) {
-        const int64_t before = ns();
-        nanosleep(&oneMs, nullptr);
-        const int64_t late = ns() - before - 1000000;
-        if (late >= minimumNs) {
-            std::fprintf(out, "%lld %.1f\n", static_cast<long long>(before), static_cast<double>(late) / 1e6);
-            std::fflush(out);
-        }
-    }
+    std::mutex writing;
+    std::atomic<int> unraised{0};
+    // One watcher per processor: a stall of one processor alone (the host
+    // taking one virtual CPU) is missed by a watcher that runs on the other.
+    std::vector<std::thread> watchers;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned cpu = 0; cpu < processors; ++cpu)
+        watchers.emplace_back([&, cpu] {
+            cpu_set_t only;
+            CPU_ZERO(&only);
+            CPU_SET(cpu, &only);
+            sched_setaffinity(0, sizeof only, &only);
+            sched_param priority{};
+            priority.sched_priority = 50;
+            if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) != 0)
+                unraised.store(errno);
+            const timespec oneMs{0, 1000000};
+            while (!stopWatching.load()) {
+                const int64_t before = ns();
+                nanosleep(&oneMs, nullptr);
+                const int64_t late = ns() - before - 1000000;
+                if (late >= minimumNs) {
+                    std::lock_guard<std::mutex> held(writing);
+                    std::fprintf(out, "%lld %.1f %u\n", static_cast<long long>(before), static_cast<double>(late) / 1e6,
+                                 cpu);
+                    std::fflush(out);
+                }
+            }
+        });
+    for (std::thread &watcher : watchers)
+        watcher.join();
+    if (unraised.load() != 0)
+        std::fprintf(out, "# not at real-time priority: %s\n", std::strerror(unraised.load()));
     std::fclose(out);
     return 0;
 }

@@ -76,8 +76,9 @@ seconds=${3:-}
 # play) can fail a play with nothing wrong in it. A sound play whose every
 # loss lies within such a stall is played again, at most twice (on this
 # machine such stalls came several times a play, and PipeWire's small graph
-# cycles lose sound in each); a sync play that fails on its measurement alone
-# (not on the rig, the program's status or its stream), once. Each replay
+# cycles lose sound in each); a sync play whose every burst out of a frame
+# was heard within one, once. Neither when the program itself failed to
+# supply sound (its frame log counts that apart). Each replay
 # says so; a failure past them fails. RIG_ONCE=1 plays once; Wine's plays are
 # the Windows check's.
 # Every replay is written down, and why, in BUILD_DIR/replays/ (one file per
@@ -97,13 +98,13 @@ if [ -z "${RIG_ONCE:-}" ] && [ -z "${RIG_WINE_EXE:-}" ] && { [ "$scenario" = sou
       rm -f "$first"
       exit 0
     fi
-    # A sound play is played again only when its losses lie within measured
-    # stalls of the machine; a sync play on any failure of its measurement.
-    if [ "$play" -ge "$plays_allowed" ] || ! grep -qE '^(rig: the losses lie within the machine|sync: FAIL)' "$first"; then
+    # A play is played again only when what failed it lies within measured
+    # stalls of the machine, and the program lost nothing of its own.
+    if [ "$play" -ge "$plays_allowed" ] || ! grep -qE '^rig: the (losses|failures) lie within the machine' "$first"; then
       rm -f "$first"
       exit 1
     fi
-    why="the play failed on its measurement ($(grep -E '^(sound: dropouts|sound: heard|sync: picture|sync: logo|sync: frame|rig: the machine|rig: the losses)' "$first" | tr '\n' ';'))"
+    why="the play failed on its measurement ($(grep -E '^(sound: dropouts|sound: heard|sync: picture|sync: logo|sync: frame|sync: out of|rig: the machine|rig: the (losses|failures))' "$first" | tr '\n' ';'))"
     echo "$(basename "$replay_record" .txt): play $play: $why" >>"$replay_record"
     echo "rig: $why; playing it once more"
   done
@@ -216,6 +217,17 @@ start_sound_server() {
   name=$(pactl info | sed -n 's/^Server Name: //p')
   version=$(pactl info | sed -n 's/^Server Version: //p')
   note "sound server $sound_server ($(server_versions); answering as $name $version), SDL audio driver ${SDL_AUDIODRIVER:-as SDL chooses}"
+  note "recorders started ${realtime[*]:-at no real-time priority (not granted here)}; the server's data thread: $(server_priority)"
+}
+
+# The scheduling of the sound server's data threads, as the kernel has it.
+server_priority() {
+  local pid=${pulse_pid:-${pipewire_pids[0]:-}} task policies
+  [ -n "$pid" ] || { echo unknown; return; }
+  policies=$(for task in /proc/"$pid"/task/*; do
+    awk '{ print $41 ":" $40 }' "$task/stat" 2>/dev/null
+  done | sort | uniq -c | awk '{ printf "%s%s threads at %s", (NR > 1 ? ", " : ""), $1, $2 }')
+  echo "${policies:-unknown} (policy:priority, 0 ordinary, 1 FIFO, 2 RR)"
 }
 
 server_versions() {
@@ -232,9 +244,17 @@ server_versions() {
 # Logs of a sound server started again are kept apart: "-again" is added.
 server_round=""
 
+# The servers' data threads and the recorders run at a real-time priority
+# above the program's own sound thread (10), where the rig may set one, so
+# that a loss of theirs does not pass for the program's. PipeWire raises its
+# own (88); PulseAudio is told to, and the recorders are started so.
+realtime=()
+if chrt -f 20 true 2>/dev/null; then realtime=(chrt -f 20); fi
+
 # Sets pulse_pid.
 start_pulse() {
-  mkdir -p "$work/home" "$work/pulse"
+  mkdir -p "$work/home/.config/pulse" "$work/pulse"
+  printf 'realtime-scheduling = yes\nrealtime-priority = 20\n' >"$work/home/.config/pulse/daemon.conf"
   HOME=$work/home PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$work/pulse$server_round.log" \
     --load="module-null-sink sink_name=live_rig" \
@@ -579,9 +599,22 @@ stall_summary() {
   count=$(grep -vc '^#' "$file") || true
   longest=$(grep -v '^#' "$file" | sort -k2,2gr | head -5 |
     awk -v o="$origin" '{ printf "%s%.0f ms at %.2f s", (NR > 1 ? ", " : ""), $2, ($1 - o) / 1e9 }') || true
-  note "the machine's stalls (a real-time thread's 1 ms sleep woken $stall_minimum_ms ms late or more): $count${longest:+; the longest $longest $what}"
+  note "the machine's stalls (a real-time thread's 1 ms sleep, on each processor, woken $stall_minimum_ms ms late or more): $count${longest:+; the longest $longest $what}"
 }
 stall_minimum_ms=4
+
+# The picture's own gaps in a frame log ($1): passes of the main loop 50 ms
+# or more apart, how many, and the longest three at their times since the
+# moment $2 (ns), which is "$3". Printed beside the stalls: a gap with no
+# stall under it is the program's own slowness.
+frame_gaps() {
+  local log=$1 origin=$2 what=$3 gaps
+  gaps=$(awk '$1 ~ /^[0-9]+$/ { if (last) print $1 - last, last; last = $1 }' "$log" |
+    awk '$1 >= 50e6' | sort -k1,1gr |
+    awk -v o="$origin" '{ n++; if (n <= 3) list = list sprintf("%s%.0f ms at %.2f s", (n > 1 ? ", " : ""), $1 / 1e6, ($2 - o) / 1e9) }
+      END { printf "%d%s", n, (n ? "; the longest " list : "") }') || true
+  note "the picture's gaps of 50 ms or more between frames: ${gaps:-0} $what"
+}
 
 play_while_recording() {
   local name=$1 recorder=$2
@@ -646,7 +679,7 @@ scenario_sound() {
   dir=$(media_dir sound)
   # Small fragments: with parec's defaults the recording began after the
   # soundtrack had started (seen: 21 ms into it).
-  parec -d live_rig.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw "$work/sound.raw" &
+  "${realtime[@]}" parec -d live_rig.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw "$work/sound.raw" &
   pids+=("$!")
   # The frame log places the soundtrack's start on the probe's clock, so the
   # machine's stalls can be set beside the losses.
@@ -662,7 +695,8 @@ scenario_sound() {
   local origin
   origin=$(awk '$1 ~ /^[0-9]+$/ && $3 > 0 { printf "%.0f", $1 - $3 / 44100 * 1e9; exit }' "$work/sound-frames.log")
   stall_summary "$work/sound.stalls" "$origin" "into the soundtrack"
-  [ "$verdict" -eq 0 ] || losses_within_stalls "$work/sound.check" "$work/sound.stalls" "$origin"
+  frame_gaps "$work/sound-frames.log" "$origin" "into the soundtrack"
+  [ "$verdict" -eq 0 ] || losses_within_stalls "$work/sound.check" "$work/sound.stalls" "$origin" "$work/sound-frames.log"
   return "$verdict"
 }
 
@@ -676,7 +710,8 @@ scenario_sound() {
 # a recording that stops early) or with a loss outside any stall is the
 # program's or its server's, and fails at once.
 losses_within_stalls() {
-  local check=$1 stalls=$2 origin=$3 losses outside
+  local check=$1 stalls=$2 origin=$3 frame_log=$4 losses outside
+  program_supplied_all "$frame_log" || return 0
   # A dropout is timed to 10 ms; a move of the sound only to the 5 s window
   # it was found at the end of: "drop" or "move" before each time.
   losses=$({
@@ -708,6 +743,43 @@ losses_within_stalls() {
   fi
 }
 
+# Whether the program supplied every frame it was asked for: its frame log's
+# last line counts those it could not (its decoder behind), a loss of its own
+# that no stall of the machine or the server excuses.
+program_supplied_all() {
+  local unsupplied
+  unsupplied=$(awk '$1 ~ /^[0-9]+$/ { n = $12 } END { print n + 0 }' "$1")
+  [ "$unsupplied" -gt 0 ] || return 0
+  note "the program failed to supply $((unsupplied * 1000 / 44100)) ms of sound itself (its decoder behind): its own loss; no replay"
+  return 1
+}
+
+# Says whether every moment the sync check judged out of a frame (a burst,
+# or a run of frames taken as heard) lies within the reach of a stall of the
+# machine measured beside the play ($2): one that began from 1.5 s before it,
+# and earlier by twenty times its length (the clock takes back what a stall
+# cost at 5% of its pace), to 0.5 s after. A failure that belongs to no moment
+# (the drift alone, too few bursts) is not the machine's. Only such a play is
+# played again.
+failures_within_stalls() {
+  local check=$1 stalls=$2 frame_log=$3 moments outside
+  program_supplied_all "$frame_log" || return 0
+  moments=$(sed -n 's/^sync: out of a frame at \([0-9]*\) ns: .*/\1/p' "$check" | sort -u | paste -sd' ')
+  if [ -z "$moments" ] || grep -qE '^sync: (FAIL: |not placed in time)' "$check"; then
+    note "a failure that no burst places in time: not a stall of the machine; no replay"
+    return 0
+  fi
+  outside=$(grep -v '^#' "$stalls" | awk -v o="$play_started_ns" -v moments="$moments" '
+    BEGIN { n = split(moments, at, " ") }
+    { for (i = 1; i <= n; i++) if ($1 >= at[i] - 1.5e9 - 20 * $2 * 1e6 && $1 <= at[i] + 0.5e9) within[i] = 1 }
+    END { for (i = 1; i <= n; i++) if (!within[i]) printf "%s%.2f s", (c++ ? ", " : ""), (at[i] - o) / 1e9 }') || true
+  if [ -z "$outside" ]; then
+    note "the failures lie within the machine's stalls"
+  else
+    note "bursts out of a frame outside any stall of the machine, at $outside into the play: the program's or its server's; no replay"
+  fi
+}
+
 scenario_sync() {
   start_sound_server
   start_xvfb 800x600
@@ -715,7 +787,7 @@ scenario_sync() {
   dir=$(media_dir sync)
   rm -f "$dir/data/morvane.mp3"
   "$probe" burst-track "$dir/data/morvane.mp3"
-  "$probe" record live_rig.monitor "$work/sync.raw" "$work/sync.stamps" 600 &
+  "${realtime[@]}" "$probe" record live_rig.monitor "$work/sync.raw" "$work/sync.stamps" 600 &
   pids+=("$!")
   # A recorder's latency reports waver over its first seconds (by 10 ms on
   # PipeWire's PulseAudio service): the timed play starts after them.
@@ -723,8 +795,11 @@ scenario_sync() {
   play_while_recording sync $! -C "$dir" --windowed --frame-log "$work/frames.log"
   local whole=() verdict=0
   [ -n "$seconds" ] || whole=(--whole)
-  "$probe" check-sync "$work/sync.raw" "$work/sync.stamps" "$work/frames.log" "${whole[@]}" || verdict=$?
+  "$probe" check-sync "$work/sync.raw" "$work/sync.stamps" "$work/frames.log" "${whole[@]}" |
+    tee "$work/sync.check" || verdict=$?
   stall_summary "$work/sync.stalls" "$play_started_ns" "into the play"
+  frame_gaps "$work/frames.log" "$play_started_ns" "into the play"
+  [ "$verdict" -eq 0 ] || failures_within_stalls "$work/sync.check" "$work/sync.stalls" "$work/frames.log"
   return "$verdict"
 }
 
@@ -814,7 +889,7 @@ scenario_restart() {
   forget "$player"
   forget "$watcher"
   pids+=("$player" "$watcher")
-  "$probe" record live_rig.monitor "$work/restart.raw" "$work/restart.stamps" 600 &
+  "${realtime[@]}" "$probe" record live_rig.monitor "$work/restart.raw" "$work/restart.stamps" 600 &
   local recorder=$!
   pids+=("$recorder")
 
@@ -1182,7 +1257,7 @@ scenario_windows() {
 
   # A minute in a window, heard, ended by Escape.
   [ -n "$seconds" ] || seconds=60
-  parec -d live_rig.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw "$work/windowed.raw" &
+  "${realtime[@]}" parec -d live_rig.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw "$work/windowed.raw" &
   pids+=("$!")
   play_while_recording windowed $! -C "$dir" --windowed --frame-log "$work/windowed-frames.log"
   note "windowed: $(grep -c '^[0-9]' "$work/windowed-frames.log") frames, $(frame_rate "$work/windowed-frames.log") a second after the first fifth"

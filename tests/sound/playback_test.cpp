@@ -175,10 +175,11 @@ TEST(PlaybackTest, UnderrunsAreCountedAndSaidAtTheClose)
     opener.Last()->feed.Underrun(0); // a server that does not say how much
     EXPECT_EQ(playback.Underruns(), 2);
     EXPECT_EQ(playback.UnderrunFrames(), 441);
+    EXPECT_EQ(playback.UnsuppliedFrames(), 0); // the server's silence, not the program's
     testing::internal::CaptureStderr();
     playback.Close();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("10 ms of silence in 2 underruns"), std::string::npos) << said;
+    EXPECT_NE(said.find("10 ms of silence in 2 underruns\n"), std::string::npos) << said;
 }
 
 // A lost backend: the frame heard carries on at the system clock's pace from
