@@ -703,17 +703,16 @@ scenario_sound() {
 # Says whether every loss the sound check timed (a dropout, or the sound heard
 # later from some moment on) lies within a stall of the machine measured
 # beside the play ($2, times from the ns $3): one that began from 1.5 s before
-# a dropout (a stall is heard once the queue has run dry) to 0.5 s after, or
-# in the 5 s before the time a move of the sound is given at (a move is found
-# only to its 5 s window), from 1.5 s earlier.
+# it (a stall is heard once the queue has run dry) to 0.5 s after; a move of
+# the sound is placed only to the quarter second it was found in, so from
+# 1.75 s before it.
 # Only such a play is played again; a failure with no loss timed (no sound,
 # a recording that stops early) or with a loss outside any stall is the
 # program's or its server's, and fails at once.
 losses_within_stalls() {
   local check=$1 stalls=$2 origin=$3 frame_log=$4 losses outside
   program_supplied_all "$frame_log" || return 0
-  # A dropout is timed to 10 ms; a move of the sound only to the 5 s window
-  # it was found at the end of: "drop" or "move" before each time.
+  # "drop" or "move" before each time.
   losses=$({
     sed -n 's/^sound: dropouts [0-9]* ([0-9]* ms lost): //p' "$check" | tr ',' '\n' |
       sed -n 's/^ *\([0-9.]*\) s:.*/drop:\1/p'
@@ -731,7 +730,7 @@ losses_within_stalls() {
     {
       s = ($1 - o) / 1e9
       for (i = 1; i <= n; i++) {
-        earliest = at[i] - (kind[i] == "move" ? 6.5 : 1.5)
+        earliest = at[i] - (kind[i] == "move" ? 1.75 : 1.5)
         if (s >= earliest && s <= at[i] + 0.5) within[i] = 1
       }
     }

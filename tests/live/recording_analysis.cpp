@@ -181,38 +181,69 @@ bool MissedAsTheStreamJoined(const Dropout &silence, int64_t offset)
 std::vector<OffsetStep> FindOffsetSteps(std::span<const int16_t> reference, std::span<const int16_t> recording,
                                         int64_t offset, int64_t windowFrames, int64_t first)
 {
-    // A window matches above this; a loss inside one drags it below.
+    // A stretch matches above this; a loss inside one drags it below.
     constexpr double kMatch = 0.9;
+    // A window that no longer matches is looked at in pieces this long, each
+    // aligned on its own, so that losses close together (a stall of the
+    // machine brings several) are each placed, and none before the last one.
+    constexpr int64_t kPartFrames = kLiveRate / 4;
+    constexpr int64_t kSearchFrames = kLiveRate * 3 / 20; // 150 ms either way
     constexpr int64_t kPieceFrames = kLiveRate / 20;
     constexpr size_t kMostSteps = 12;
+    // Each search costs about as much as judging the whole play once.
+    constexpr int kMostSearches = 60;
     constexpr int64_t kSmallestStepFrames = kLiveRate / 1000;
     std::vector<OffsetStep> steps;
     int64_t current = offset;
-    int64_t previousWindow = std::max<int64_t>(first, 0);
-    for (int64_t at = previousWindow; at + windowFrames <= Frames(reference) && steps.size() < kMostSteps;
-         previousWindow = at, at += windowFrames) {
+    int searches = 0;
+    // Where the sound was last known to be heard at `current`: a move lies after it.
+    int64_t heldFrom = std::max<int64_t>(first, 0);
+    for (int64_t at = heldFrom; at + windowFrames <= Frames(reference) && steps.size() < kMostSteps &&
+                                searches < kMostSearches;
+         at += windowFrames) {
         const double here = CorrelationAt(reference, recording, current, at, windowFrames);
-        if (std::isnan(here) || here >= kMatch)
+        if (std::isnan(here) || here >= kMatch) {
+            heldFrom = std::max(heldFrom, at);
             continue;
-        // Aligned on the window's last second, which a move in it has most likely passed.
-        const Alignment moved =
-            AlignRecording(reference, recording, 2205, std::max(at, at + windowFrames - kLiveRate));
-        // A frame or two is the resamplers' wander, not a loss.
-        if (!moved.found || std::abs(moved.offset - current) < kSmallestStepFrames || moved.correlation < kMatch)
-            continue;
-        // The move may have begun late in the window before, which still
-        // matched on the whole: the first piece that matches the new offset
-        // better than the old one is where it lies.
-        int64_t from = previousWindow;
-        while (from + kPieceFrames < at + windowFrames) {
-            const double before = CorrelationAt(reference, recording, current, from, kPieceFrames);
-            const double after = CorrelationAt(reference, recording, moved.offset, from, kPieceFrames);
-            if (!std::isnan(before) && after > before)
-                break;
-            from += kPieceFrames;
         }
-        steps.push_back({from, moved.offset - current});
-        current = moved.offset;
+        for (int64_t part = at; part + kPartFrames <= at + windowFrames && steps.size() < kMostSteps &&
+                                searches < kMostSearches;
+             part += kPartFrames) {
+            const double still = CorrelationAt(reference, recording, current, part, kPartFrames);
+            if (std::isnan(still))
+                continue;
+            if (still >= kMatch) {
+                heldFrom = part;
+                continue;
+            }
+            ++searches;
+            int64_t moved = current;
+            double best = -2.0;
+            for (int64_t lag = -kSearchFrames; lag <= kSearchFrames; ++lag) {
+                const double c = CorrelationAt(reference, recording, current + lag, part, kPartFrames);
+                if (c > best) {
+                    best = c;
+                    moved = current + lag;
+                }
+            }
+            // A part that holds the move itself matches neither offset; a
+            // frame or two is the resamplers' wander, not a loss.
+            if (best < kMatch || std::abs(moved - current) < kSmallestStepFrames)
+                continue;
+            // The first short piece since the sound was last heard at the old
+            // offset that matches the new one better is where the move lies.
+            int64_t from = heldFrom;
+            while (from + kPieceFrames < part + kPartFrames) {
+                const double before = CorrelationAt(reference, recording, current, from, kPieceFrames);
+                const double after = CorrelationAt(reference, recording, moved, from, kPieceFrames);
+                if (!std::isnan(before) && after > before)
+                    break;
+                from += kPieceFrames;
+            }
+            steps.push_back({from, moved - current});
+            current = moved;
+            heldFrom = part;
+        }
     }
     return steps;
 }

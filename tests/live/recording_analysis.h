@@ -69,8 +69,9 @@ bool MissedAsTheStreamJoined(const Dropout &silence, int64_t offset);
 // Where the recording moves against the reference: from referenceFrame on
 // (to within 50 ms) it is heard `frames` (1 ms or more) later than before. Any loss moves it,
 // whether the server filled it with silence or with something else, and
-// however short it was. Found from every window of the reference from
-// `first` on that no longer matches at the offset it had reached, up to 12.
+// however short it was, up to 150 ms at a time. Found in every window of the
+// reference from `first` on that no longer matches at the offset it had
+// reached, a quarter second at a time, up to 12.
 struct OffsetStep {
     int64_t referenceFrame = 0;
     int64_t frames = 0;

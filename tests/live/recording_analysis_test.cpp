@@ -187,6 +187,29 @@ TEST(LiveAnalysis, OffsetStepsNameEveryLossWhateverFillsIt)
                     .empty());
 }
 
+// Losses that come close together, as a stall of the machine brings them:
+// each move is placed where it happened, not where the window before began.
+TEST(LiveAnalysis, OffsetStepsOfClusteredLossesLieWhereTheyHappened)
+{
+    const std::vector<int16_t> reference = RepeatingBeats(10 * kLiveRate);
+    const int64_t lead = 500;
+    // The server ran dry twice within 90 ms at 5.05 s; the recorder lost
+    // 1700 frames at 6.2 s.
+    std::vector<int16_t> recording = WithGap(reference, 514 * kLiveRate / 100, 1600);
+    recording = WithGap(recording, 505 * kLiveRate / 100, 800);
+    const auto lostAt = static_cast<ptrdiff_t>(2 * (62 * kLiveRate / 10 + 2400));
+    recording.erase(recording.begin() + lostAt, recording.begin() + lostAt + 2 * 1700);
+    recording = Join(Silence(lead), recording);
+
+    const std::vector<OffsetStep> steps = FindOffsetSteps(reference, recording, lead, kLiveRate);
+    ASSERT_EQ(steps.size(), 2u);
+    const std::pair<double, int64_t> expected[] = {{5.05, 2400}, {6.2, -1700}};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(steps[i].referenceFrame) / kLiveRate, expected[i].first, 0.15) << i;
+        EXPECT_EQ(steps[i].frames, expected[i].second) << i;
+    }
+}
+
 TEST(LiveAnalysis, WindowsFollowTheMovesTheyAreGivenAndNoOthers)
 {
     const std::vector<int16_t> reference = RepeatingBeats(6 * kLiveRate);
