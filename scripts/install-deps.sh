@@ -40,6 +40,9 @@ tests=(
   clang libclang-rt-14-dev
   ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The program's second build on OpenGL ES 3 through the GL layer, which
+  # the tests hold against the GL 1.1 one.
+  libgles-dev
   xvfb xauth
   lintian desktop-file-utils appstream man-db groff-base bsdextrautils
   # The live rig: a sound server with a null sink and its tools, a real X

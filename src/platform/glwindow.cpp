@@ -10,6 +10,10 @@
 #include "platform/picture.h"
 #include "platform/picture_scaler.h"
 
+#ifdef QUILLANE_GL_LAYER
+#include "gl_layer/layer.h"
+#endif
+
 namespace {
 constexpr const char *kCaption = "GLWindow::GLWindow";
 // SDL_Quit is registered to run at exit once, by the first window.
@@ -27,8 +31,15 @@ bool RequestPixelFormat(int bits, bool alphaChannel)
            SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, alphaChannel ? 8 : 0) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16) == 0 &&
            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8) == 0 &&
+#ifdef QUILLANE_GL_LAYER
+           // The layer draws the fixed-function scenes on OpenGL ES 3.0, as WebGL 2 offers it.
+           SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0) == 0;
+#else
            // Fixed-function GL 1.1 needs a compatibility context, never core.
            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY) == 0;
+#endif
 }
 } // namespace
 
@@ -158,6 +169,15 @@ bool GLWindow::CreateContext()
         ShowMessage("Unable to select HRC", kCaption);
         return false;
     }
+#ifdef QUILLANE_GL_LAYER
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    if (!GlLayerStart(drawableWidth, drawableHeight)) {
+        ShowMessage("Unable to create HRC", kCaption);
+        return false;
+    }
+#endif
     if (!offscreen) {
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
@@ -187,6 +207,9 @@ void GLWindow::FitToDrawable(Drawable drawable)
     SDL_GL_GetDrawableSize(window, &actualWidth, &actualHeight);
     if (actualWidth > 0 && actualHeight > 0)
         drawable = {actualWidth, actualHeight};
+#ifdef QUILLANE_GL_LAYER
+    GlLayerResize(drawable.width, drawable.height);
+#endif
     PictureArea area = FitPicture(drawable.width, drawable.height, asked.renderWidth, asked.renderHeight);
     scaler.reset();
     if (area.Scaled()) {
@@ -270,6 +293,10 @@ void GLWindow::PresentFrame()
     // The sink reads the frame from the back buffer before it is swapped away.
     if (frameSink && context && !frameSink->TakeFrame(picture.drawableWidth, picture.drawableHeight))
         quitRequested = true;
+#ifdef QUILLANE_GL_LAYER
+    if (context)
+        GlLayerPresent(picture.drawableWidth, picture.drawableHeight);
+#endif
     if (window)
         SDL_GL_SwapWindow(window);
 }
@@ -281,6 +308,10 @@ void GLWindow::Destroy()
         scaler.reset();
     }
     if (context) {
+#ifdef QUILLANE_GL_LAYER
+        SDL_GL_MakeCurrent(window, context);
+        GlLayerStop();
+#endif
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
         context = nullptr;

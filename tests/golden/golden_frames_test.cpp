@@ -70,23 +70,13 @@ std::string ShotName(const char *seconds)
     std::snprintf(name, sizeof name, "%07.3f.png", std::strtod(seconds, nullptr));
     return name;
 }
-} // namespace
 
-// Renders the instants with the program itself on the build's media and
-// holds each against its reference. QUILLANE_GOLDEN_REFRESH=1 writes the
-// references instead (scripts/refresh-golden-frames.sh); either way the
-// side-by-side pictures go to the review directory. QUILLANE_GOLDEN_PROGRAM
-// names another command to render with, on its own media: the portable
-// release inside another system's root, which sees this machine's /tmp.
-TEST(GoldenFrames, EveryWindowLooksAsItsReferences)
+// Renders the instants with a program and holds each against its reference;
+// with refresh, writes the references instead. Side-by-side pictures of
+// what differs (or of every refreshed frame) go to the review directory.
+void HoldAgainstReferences(const std::string &render, const fs::path &review, bool refresh)
 {
-    const bool refresh = std::getenv("QUILLANE_GOLDEN_REFRESH") != nullptr;
-    const char *program = std::getenv("QUILLANE_GOLDEN_PROGRAM");
-    ASSERT_FALSE(refresh && program != nullptr) << "references come from this build's own program";
-    const std::string render =
-        program != nullptr ? std::string(program) : std::string(QUILLANE_BINARY) + " -C " + QUILLANE_BUILD_DIR;
     const fs::path shots = fs::temp_directory_path() / ("quillane-golden-" + std::to_string(getpid()));
-    const fs::path review = QUILLANE_GOLDEN_REVIEW_DIR;
     fs::remove_all(shots);
     fs::remove_all(review);
     fs::create_directories(review);
@@ -120,6 +110,9 @@ TEST(GoldenFrames, EveryWindowLooksAsItsReferences)
         const Picture reference = ReadPicture(referencePath.string());
         ASSERT_EQ(reference.width, frame.width) << "no reference at " << referencePath;
         const FrameDifference difference = Compare(reference, frame);
+        // Every instant's figures, in the XML report (--gtest_output), passing or not.
+        ::testing::Test::RecordProperty("mean_" + name, std::to_string(difference.mean));
+        ::testing::Test::RecordProperty("worst_tile_" + name, std::to_string(difference.worstTile));
         const bool same = difference.worstTile <= kWorstTileLimit && difference.mean <= kMeanLimit;
         EXPECT_TRUE(same) << "worst tile " << difference.worstTile << " at column " << difference.worstTileX
                           << ", row " << difference.worstTileY << " (of " << kTileSide << " pixels); mean "
@@ -129,3 +122,32 @@ TEST(GoldenFrames, EveryWindowLooksAsItsReferences)
     }
     fs::remove_all(shots);
 }
+} // namespace
+
+// Renders the instants with the program itself on the build's media and
+// holds each against its reference. QUILLANE_GOLDEN_REFRESH=1 writes the
+// references instead (scripts/refresh-golden-frames.sh); either way the
+// side-by-side pictures go to the review directory. QUILLANE_GOLDEN_PROGRAM
+// names another command to render with, on its own media: the portable
+// release inside another system's root, which sees this machine's /tmp.
+TEST(GoldenFrames, EveryWindowLooksAsItsReferences)
+{
+    const bool refresh = std::getenv("QUILLANE_GOLDEN_REFRESH") != nullptr;
+    const char *program = std::getenv("QUILLANE_GOLDEN_PROGRAM");
+    ASSERT_FALSE(refresh && program != nullptr) << "references come from this build's own program";
+    const std::string render =
+        program != nullptr ? std::string(program) : std::string(QUILLANE_BINARY) + " -C " + QUILLANE_BUILD_DIR;
+    HoldAgainstReferences(render, QUILLANE_GOLDEN_REVIEW_DIR, refresh);
+}
+
+#ifdef QUILLANE_GLES_BINARY
+// The program built on OpenGL ES 3 through the fixed-function layer draws
+// what the GL 1.1 program drew: the same references, measure and limits.
+TEST(GoldenFrames, LayerBuildLooksAsItsReferences)
+{
+    if (std::getenv("QUILLANE_GOLDEN_PROGRAM") != nullptr || std::getenv("QUILLANE_GOLDEN_REFRESH") != nullptr)
+        GTEST_SKIP() << "another program, or references being written: the GL 1.1 program's business";
+    HoldAgainstReferences(std::string(QUILLANE_GLES_BINARY) + " -C " + QUILLANE_BUILD_DIR,
+                          std::string(QUILLANE_GOLDEN_REVIEW_DIR) + "-gles", false);
+}
+#endif

@@ -1,0 +1,71 @@
+#pragma once
+
+// Layer builds only: the GL 1.1 calls the scenes make, carried out by the
+// fixed-function layer on GLES 3. This folder comes before the system's.
+#include "gl_layer/api.h"
+
+#define glBegin qglBegin
+#define glEnd qglEnd
+#define glVertex2f qglVertex2f
+#define glVertex3f qglVertex3f
+#define glNormal3f qglNormal3f
+#define glColor3f qglColor3f
+#define glColor4f qglColor4f
+#define glTexCoord2f qglTexCoord2f
+#define glEnableClientState qglEnableClientState
+#define glDisableClientState qglDisableClientState
+#define glVertexPointer qglVertexPointer
+#define glNormalPointer qglNormalPointer
+#define glTexCoordPointer qglTexCoordPointer
+#define glColorPointer qglColorPointer
+#define glDrawElements qglDrawElements
+#define glDrawArrays qglDrawArrays
+#define glMatrixMode qglMatrixMode
+#define glLoadIdentity qglLoadIdentity
+#define glPushMatrix qglPushMatrix
+#define glPopMatrix qglPopMatrix
+#define glMultMatrixf qglMultMatrixf
+#define glTranslatef qglTranslatef
+#define glRotatef qglRotatef
+#define glScalef qglScalef
+#define glOrtho qglOrtho
+#define glFrustum qglFrustum
+#define glEnable qglEnable
+#define glDisable qglDisable
+#define glIsEnabled qglIsEnabled
+#define glLightfv qglLightfv
+#define glLightModeli qglLightModeli
+#define glMaterialfv qglMaterialfv
+#define glFogf qglFogf
+#define glFogi qglFogi
+#define glFogfv qglFogfv
+#define glTexGeni qglTexGeni
+#define glTexEnvi qglTexEnvi
+#define glShadeModel qglShadeModel
+#define glHint qglHint
+#define glLineStipple qglLineStipple
+#define glPolygonMode qglPolygonMode
+#define glLineWidth qglLineWidth
+#define glPointSize qglPointSize
+#define glPushAttrib qglPushAttrib
+#define glPopAttrib qglPopAttrib
+#define glBlendFunc qglBlendFunc
+#define glDepthFunc qglDepthFunc
+#define glColorMask qglColorMask
+#define glScissor qglScissor
+#define glViewport qglViewport
+#define glClear qglClear
+#define glClearColor qglClearColor
+#define glFlush qglFlush
+#define glGenTextures qglGenTextures
+#define glDeleteTextures qglDeleteTextures
+#define glBindTexture qglBindTexture
+#define glTexParameteri qglTexParameteri
+#define glTexImage2D qglTexImage2D
+#define glCopyTexSubImage2D qglCopyTexSubImage2D
+#define glGetTexLevelParameteriv qglGetTexLevelParameteriv
+#define glPixelStorei qglPixelStorei
+#define glGetIntegerv qglGetIntegerv
+#define glGetError qglGetError
+#define glGetString qglGetString
+#define glReadPixels qglReadPixels
