@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages quillane needs.
 #
-# usage: scripts/install-deps.sh [play|portable|windows|all] [--list]
+# usage: scripts/install-deps.sh [play|portable|windows|web|all] [--list]
 #   play     what building, playing and capturing need (scripts/play.sh)
 #   portable that and what building the portable release adds
 #            (scripts/build-portable.sh)
 #   windows  play's set and what building the Windows release adds
 #            (scripts/build-windows.sh)
+#   web      play's set and what building the browser release adds
+#            (scripts/build-web.sh)
 #   all      all of those and what the tests, benchmarks, fuzzers, the live rig
 #            and the package checks add (scripts/test.sh and CI); the default
 #   --list print the packages of that set, one a line, and install nothing
@@ -34,6 +36,10 @@ portable=(debootstrap dpkg-dev)
 # source packages unpacked, and the archiver.
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev zip)
 
+# What the browser release adds: Debian's emscripten (and binaryen, its
+# optimiser), Debian's source packages unpacked, and the archiver.
+web=(emscripten binaryen dpkg-dev zip)
+
 # What the tests, benchmarks, fuzzers and package checks add.
 tests=(
   git
@@ -57,16 +63,19 @@ tests=(
   weston xwayland
   # The Windows release run under Wine (64-bit only).
   wine64 wine unzip
+  # The browser's pages in a real browser: Chromium headless, driven through
+  # its WebDriver by Python's Selenium.
+  chromium chromium-driver python3-selenium
 )
 
 set_name=all
 list=0
 for arg in "$@"; do
   case "$arg" in
-  play | portable | windows | all) set_name=$arg ;;
+  play | portable | windows | web | all) set_name=$arg ;;
   --list) list=1 ;;
   *)
-    echo "usage: $0 [play|portable|windows|all] [--list]" >&2
+    echo "usage: $0 [play|portable|windows|web|all] [--list]" >&2
     exit 2
     ;;
   esac
@@ -76,7 +85,8 @@ packages=("${play[@]}")
 case $set_name in
 portable) packages+=("${portable[@]}") ;;
 windows) packages+=("${windows[@]}") ;;
-all) packages+=("${portable[@]}" "${windows[@]}") ;;
+web) packages+=("${web[@]}") ;;
+all) packages+=("${portable[@]}" "${windows[@]}" "${web[@]}") ;;
 esac
 if [ "$set_name" = all ]; then packages+=("${tests[@]}"); fi
 

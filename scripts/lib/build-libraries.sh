@@ -6,8 +6,11 @@
 #            independent; zlib is the root's own static library
 #   windows  cross-built with mingw-w64 for 64-bit Windows; zlib is Debian's
 #            mingw-w64 build (libz-mingw-w64-dev)
+#   web      WebAssembly with emscripten (its environment set up by the
+#            caller, scripts/lib/emscripten.sh): the image and sound
+#            libraries only, zlib built here too, no SIMD, no threads
 #
-# usage: build-libraries.sh linux|windows PREFIX WORKDIR NAME=SOURCE-TREE...
+# usage: build-libraries.sh linux|windows|web PREFIX WORKDIR NAME=SOURCE-TREE...
 set -euo pipefail
 target=$1
 prefix=$2
@@ -17,6 +20,9 @@ declare -A tree
 for arg in "$@"; do tree[${arg%%=*}]=${arg#*=}; done
 
 jobs=2
+# Emscripten's wrappers set its compilers up for CMake and configure.
+cmake_run=(cmake)
+configure_run=()
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 cmake_static=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
   -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF)
@@ -54,8 +60,24 @@ windows)
   # Windows' own video, OpenGL and sound (WASAPI, DirectSound, winmm) drivers.
   sdl_target=(--host=$host)
   ;;
+web)
+  export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+  export CFLAGS="-O2" CXXFLAGS="-O2"
+  zlib=$prefix/lib/libz.a
+  cmake_run=(emcmake cmake)
+  configure_run=(emconfigure)
+  cmake_static+=(-DCMAKE_FIND_ROOT_PATH="$prefix" -DZLIB_INCLUDE_DIR="$prefix/include")
+  # configure runs its test programs under node, as for the machine itself.
+  configure_target=()
+  png_target=(-DPNG_HARDWARE_OPTIMIZATIONS=OFF)
+  # Its size checks run test programs under node, which answer wrong for a
+  # 32-bit target: the sizes are given. Plain C, no SIMD.
+  jpeg_target=(-DWITH_SIMD=OFF -DSIZE_T=4 -DUNSIGNED_LONG=4)
+  # The portable C decoder, and no threads anywhere in the browser build.
+  mpg123_target=(--with-cpu=generic)
+  ;;
 *)
-  echo "usage: $0 linux|windows PREFIX WORKDIR NAME=SOURCE-TREE..." >&2
+  echo "usage: $0 linux|windows|web PREFIX WORKDIR NAME=SOURCE-TREE..." >&2
   exit 2
   ;;
 esac
@@ -70,30 +92,31 @@ build_dir() {
 build_kissfft() {
   build_dir kissfft
   # It takes GNU's install folders only on Unix; elsewhere they are named here.
-  cmake -S . -B build "${cmake_static[@]}" -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON \
+  "${cmake_run[@]}" -S . -B build "${cmake_static[@]}" -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON \
     -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_PKGCONFIG=ON -DCMAKE_INSTALL_INCLUDEDIR=include
   cmake --build build -j $jobs && cmake --install build
 }
 
 build_libpng() {
   build_dir libpng1.6
-  cmake -S . -B build "${cmake_static[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-    -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$zlib"
+  "${cmake_run[@]}" -S . -B build "${cmake_static[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$zlib" ${png_target[@]+"${png_target[@]}"}
   cmake --build build -j $jobs && cmake --install build
 }
 
 build_libjpeg_turbo() {
   build_dir libjpeg-turbo
   # Its own install rules take a relative library folder as the build's.
-  cmake -S . -B build "${cmake_static[@]}" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" \
-    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
+  "${cmake_run[@]}" -S . -B build "${cmake_static[@]}" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF ${jpeg_target[@]+"${jpeg_target[@]}"}
   cmake --build build -j $jobs && cmake --install build
 }
 
 build_mpg123() {
   build_dir mpg123
-  ./configure "${configure_target[@]}" --prefix="$prefix" --disable-shared --enable-static \
-    --disable-components --enable-libmpg123
+  ${configure_run[@]+"${configure_run[@]}"} ./configure "${configure_target[@]}" --prefix="$prefix" \
+    --disable-shared --enable-static --disable-components --enable-libmpg123 \
+    ${mpg123_target[@]+"${mpg123_target[@]}"}
   make -j $jobs && make install
 }
 
@@ -117,6 +140,13 @@ build_ffmpeg() {
   make -j $jobs && make install
 }
 
+build_zlib() {
+  build_dir zlib
+  # zlib's configure takes its compiler from CC, which emconfigure sets.
+  "${configure_run[@]}" ./configure --prefix="$prefix" --static
+  make -j $jobs libz.a && make install
+}
+
 build_sdl2() {
   build_dir libsdl2
   ./configure "${sdl_target[@]}" --prefix="$prefix" --disable-shared --enable-static
@@ -124,6 +154,14 @@ build_sdl2() {
 }
 
 mkdir -p "$prefix" "$work"
+if [ "$target" = web ]; then
+  build_zlib
+  build_kissfft
+  build_libpng
+  build_libjpeg_turbo
+  build_mpg123
+  exit 0
+fi
 build_kissfft
 build_libpng
 build_libjpeg_turbo

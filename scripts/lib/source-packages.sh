@@ -65,16 +65,22 @@ source_packages_init() {
 # The libraries the builds that carry their own take from Debian's source
 # packages, in the order they are built.
 library_source_packages=(kissfft libpng1.6 libjpeg-turbo mpg123 x264 ffmpeg libsdl2)
+# The browser build's: no video encoding, no SDL, and zlib (for libpng) of its own.
+web_library_source_packages=(zlib kissfft libpng1.6 libjpeg-turbo mpg123)
 
 # One apt state and one fetch of those sources for every such build: Debian
 # 12's, as the Linux program is developed against, or Debian 13's where the
 # mirror lacks a file of Debian 12's. Prepares DIR/apt and fills DIR/src
-# (kept between runs); prints NAME=FOLDER a line.
-# usage: fetch_library_sources DIR
+# (kept between runs); prints NAME=FOLDER a line. The packages named, or
+# library_source_packages.
+# usage: fetch_library_sources DIR [NAME...]
 fetch_library_sources() {
-  local dir=$1 package tree
+  local dir=$1 package tree packages
+  shift
+  packages=("$@")
+  [ ${#packages[@]} -gt 0 ] || packages=("${library_source_packages[@]}")
   source_packages_init "$dir/apt" bookworm trixie || return
-  for package in "${library_source_packages[@]}"; do
+  for package in "${packages[@]}"; do
     tree=$(fetch_source_package "$dir/apt" "$package" "$dir/src" bookworm trixie) || return
     echo "$package=$tree"
   done

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 struct Demo;
@@ -18,14 +19,19 @@ struct Demo;
 class FrameLog {
   public:
     explicit FrameLog(const std::string &path);
+    // The lines handed to `lines` instead, each pass's as it is noted (a page
+    // keeps them where its test reads them).
+    using LineSink = std::function<void(const char *lines)>;
+    explicit FrameLog(LineSink lines);
     ~FrameLog();
     FrameLog(const FrameLog &) = delete;
     FrameLog &operator=(const FrameLog &) = delete;
 
-    bool IsOpen() const { return file != nullptr; }
+    bool IsOpen() const { return file != nullptr || sink; }
     void Note(const Demo &demo);
 
   private:
     std::FILE *file = nullptr;
+    LineSink sink;
     bool zeroWritten = false;
 };

@@ -2,7 +2,11 @@
 
 #include <cstdlib>
 
+#ifdef __EMSCRIPTEN__
+#include "sound/web_audio_backend.h"
+#else
 #include "sound/sdl_backend.h"
+#endif
 #ifdef _WIN32
 #include "sound/wasapi_backend.h"
 #else
@@ -13,6 +17,11 @@
 std::unique_ptr<AudioBackend> OpenAudioBackend(AudioBackend::Feed &feed, std::string &failure,
                                                std::string_view kind)
 {
+#ifdef __EMSCRIPTEN__
+    // The page has one output, the browser's own.
+    static_cast<void>(kind);
+    return OpenWebAudioBackend(feed, failure);
+#else
     // SDL takes a list of names; the first says which kind of backend is wanted.
     const char *variable = std::getenv("SDL_AUDIODRIVER");
     const std::string names = variable ? variable : "";
@@ -48,4 +57,5 @@ std::unique_ptr<AudioBackend> OpenAudioBackend(AudioBackend::Feed &feed, std::st
             return backend;
     failure = reasons.substr(0, reasons.size() - 2);
     return nullptr;
+#endif
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-// A client of one sound server or device (PulseAudio, PipeWire, WASAPI, or
-// one of SDL's drivers), 16-bit stereo at kPcmRate. It only moves frames: the
+// A client of one sound server or device (PulseAudio, PipeWire, WASAPI, one
+// of SDL's drivers, or the browser's Web Audio), 16-bit stereo at kPcmRate. It only moves frames: the
 // playback core renders what it is asked for and keeps every account of what
 // was played and heard.
 class AudioBackend {
@@ -19,7 +19,7 @@ class AudioBackend {
         virtual void Render(int16_t *out, int64_t frames) = 0;
         // The frames rendered so far: where the next Render begins.
         virtual int64_t Rendered() const = 0;
-        // At `ticks` (SDL's performance counter) the rendered frame at `position`
+        // At `ticks` (SoundTicks()) the rendered frame at `position`
         // (counted as Rendered counts) was the one heard.
         virtual void Heard(int64_t position, uint64_t ticks) = 0;
         // The server or device played `frames` frames of silence for want of

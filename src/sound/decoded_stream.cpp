@@ -14,7 +14,12 @@ std::unique_ptr<DecodedStream> DecodedStream::Open(const char *path, std::functi
     if (!decoder->IsOpen())
         return nullptr;
     std::unique_ptr<DecodedStream> stream(new DecodedStream(std::move(decoder), std::move(ended)));
+#ifdef __EMSCRIPTEN__
+    // The page has one thread: the whole file is decoded here, before it plays.
+    stream->Decode();
+#else
     stream->worker = std::thread([raw = stream.get()] { raw->Decode(); });
+#endif
     return stream;
 }
 

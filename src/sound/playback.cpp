@@ -1,7 +1,5 @@
 #include "sound/playback.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
@@ -11,6 +9,7 @@
 #include "sound/decoded_stream.h"
 #include "sound/pcm_decoder.h"
 #include "sound/realtime_priority.h"
+#include "sound/sound_ticks.h"
 
 void Playback::Stamp::Publish(int64_t frame, uint64_t ticks, uint32_t start)
 {
@@ -46,7 +45,7 @@ void Playback::Render(int16_t *out, int64_t frames)
     // of a step between reports nor the thread to raise.
     if (starting.load(std::memory_order_relaxed))
         renderedAtReport.store(renderedAtReport.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     else if (raiseRenderThread)
         renderThread.store(CurrentThreadId(), std::memory_order_relaxed);
 #endif
@@ -162,7 +161,11 @@ bool Playback::Open(BackendOpener open, bool raise)
     carryingOn = false;
     closing = false;
     isOpen = true;
+#ifndef __EMSCRIPTEN__
+    // The page has no threads and its output is not lost to a server that
+    // goes away: nothing to supervise there.
     supervisor = std::thread([this] { Supervise(); });
+#endif
     return true;
 }
 
@@ -230,7 +233,7 @@ int64_t Playback::FrameAt(uint64_t now, bool uncapped) const
     if (!stamp.Read(reported, ticks, start) || start != startCount.load(std::memory_order_relaxed))
         return -1;
     const double seconds = static_cast<double>(static_cast<int64_t>(now - ticks)) /
-                           static_cast<double>(SDL_GetPerformanceFrequency());
+                           static_cast<double>(SoundTicksPerSecond());
     // At most one step between reports past the stamp while the backend
     // plays: a late report must not run the estimate ahead of the sound.
     const double limit = uncapped ? 1e18 : static_cast<double>(largestStep.load(std::memory_order_relaxed));
@@ -241,7 +244,7 @@ bool Playback::HeardFrame(int64_t &frame) const
 {
     if (!IsOpen())
         return false;
-    const int64_t heard = FrameAt(SDL_GetPerformanceCounter(), carryingOn.load(std::memory_order_acquire));
+    const int64_t heard = FrameAt(SoundTicks(), carryingOn.load(std::memory_order_acquire));
     if (heard < 0)
         return false;
     frame = heard;
@@ -295,7 +298,7 @@ void Playback::Supervise()
 
 void Playback::RaiseRenderThread()
 {
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     // Quietly so where it is not granted: the sound plays as before.
     const int64_t thread = renderThread.load(std::memory_order_relaxed);
     if (thread == 0 || thread == raisedThread)
@@ -331,7 +334,7 @@ bool Playback::Reopen()
             return false;
         // The new queue is heard about as late as the old one was: start that
         // far ahead of the frame heard now, so the music comes back in step.
-        const int64_t heard = FrameAt(SDL_GetPerformanceCounter(), true);
+        const int64_t heard = FrameAt(SoundTicks(), true);
         if (heard >= 0)
             nextFrame = heard + queuedFrames.load(std::memory_order_relaxed);
         anchored = false;

@@ -1,7 +1,5 @@
 #include "sound/soundtrack.h"
 
-#include <SDL.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,6 +7,11 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "sound/decoded_stream.h"
+#include "sound/sound_ticks.h"
+
+#ifndef __EMSCRIPTEN__
+#include <SDL.h>
+#endif
 
 namespace {
 constexpr const char *kCaption = "BASS";
@@ -124,11 +127,11 @@ uint32_t Soundtrack::SoundGetFFT(float *out)
         // request, so the spectrum is taken that much ahead of what is heard
         // now: the time since the previous request, when that was a frame ago
         // (at most 50 ms).
-        const uint64_t now = SDL_GetPerformanceCounter();
+        const uint64_t now = SoundTicks();
         const uint64_t last = lastRequestTicks;
         lastRequestTicks = now;
         const double seconds =
-            last == 0 ? 1.0 : static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
+            last == 0 ? 1.0 : static_cast<double>(now - last) / static_cast<double>(SoundTicksPerSecond());
         if (seconds <= 0.05)
             shown += static_cast<int64_t>(seconds * kPcmRate);
     }
@@ -147,10 +150,16 @@ void Soundtrack::WaitUntilHeard() const
 {
     if (fixedClock || !playing || !playback.IsOpen())
         return;
-    const Uint64 giveUp = SDL_GetPerformanceCounter() + 2 * SDL_GetPerformanceFrequency();
+#ifdef __EMSCRIPTEN__
+    // The page's output hears nothing while its one thread waits here: the
+    // clock follows the sound once its first report comes.
+    return;
+#else
+    const uint64_t giveUp = SoundTicks() + 2 * SoundTicksPerSecond();
     int64_t heard = 0;
-    while (!(playback.HeardFrame(heard) && heard >= startFrame) && SDL_GetPerformanceCounter() < giveUp)
+    while (!(playback.HeardFrame(heard) && heard >= startFrame) && SoundTicks() < giveUp)
         SDL_Delay(1);
+#endif
 }
 
 void Soundtrack::WaitUntilDecoded() const

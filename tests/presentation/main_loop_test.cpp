@@ -85,3 +85,38 @@ TEST_F(MainLoopTest, AFixedStepRunDrawsEveryPassUntilTheEnd)
     EXPECT_EQ(DrawnWindows().front(), 0);
     EXPECT_EQ(std::count(DrawnWindows().begin(), DrawnWindows().end(), 1), 70) << "14.0 s to 21.0 s";
 }
+
+// A page runs the loop one turn an animation frame: each turn ends, drawing
+// nothing, where the loop would end, and otherwise draws one pass and moves
+// the fixed-step clock on.
+TEST_F(MainLoopTest, ATurnRunsOnePassUnlessTheLoopWouldEndThere)
+{
+    struct Case {
+        const char *what;
+        bool escape;
+        bool quitFlag;
+        bool closed;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"nothing ends it", false, false, false, true},
+        {"Escape held", true, false, false, false},
+        {"the quit flag set", false, true, false, false},
+        {"the window closed", false, false, true, false},
+    };
+    for (const Case &c : cases) {
+        FixedStepClock fixed(10, 1);
+        Timer fixedTimer(fixed);
+        Demo fixedDemo{*window, fixedTimer};
+        fixedDemo.quitFlag = c.quitFlag;
+        window->quitRequested = c.closed;
+        sink.frames = 0;
+        DrawnWindows().clear();
+        const bool escape = c.escape;
+        EXPECT_EQ(MainLoopTurn(fixedDemo, [escape] { return escape; }, &fixed, FakeTimeline()), c.turns) << c.what;
+        EXPECT_EQ(sink.frames, c.turns ? 1 : 0) << c.what;
+        EXPECT_EQ(fixed.Pass(), c.turns ? 1 : 0) << c.what;
+        EXPECT_EQ(DrawnWindows().size(), c.turns ? 1u : 0u) << c.what;
+    }
+    window->quitRequested = false;
+}

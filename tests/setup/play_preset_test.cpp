@@ -112,6 +112,7 @@ TEST(InstallDeps, TheReleaseSetsAddTheirBuildersToThePlaySet)
     const Case cases[] = {
         {"portable", {"debootstrap", "dpkg-dev"}},
         {"windows", {"g++-mingw-w64-x86-64-posix", "libz-mingw-w64-dev", "dpkg-dev"}},
+        {"web", {"emscripten", "binaryen", "dpkg-dev", "zip"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set);

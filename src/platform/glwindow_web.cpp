@@ -1,0 +1,177 @@
+#include "platform/glwindow.h"
+
+#include <emscripten/html5.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "platform/message.h"
+#include "platform/page_input.h"
+#include "platform/picture.h"
+#include "platform/picture_scaler.h"
+
+#ifdef QUILLANE_GL_LAYER
+#include "gl_layer/layer.h"
+#endif
+
+// The browser's window is the page's canvas, with a WebGL 2 context; the
+// page itself scales the canvas to full screen (4:3 between black bars), so
+// the drawable stays the design size. Keys come through the page (page_input.h).
+
+namespace {
+constexpr const char *kCaption = "GLWindow::GLWindow";
+constexpr const char *kCanvas = "#canvas";
+bool escapePressed = false;
+} // namespace
+
+void NoteEscapePressed()
+{
+    escapePressed = true;
+}
+
+void ForgetEscape()
+{
+    escapePressed = false;
+}
+
+bool EscapeHeld()
+{
+    return escapePressed;
+}
+
+GLWindow::GLWindow(int w, int h, int, bool, const char *windowTitle, WindowSize size)
+    : title(windowTitle), width(w), height(h)
+{
+    offscreen = size.offscreen;
+    const Drawable drawable{size.width > 0 ? size.width : width, size.height > 0 ? size.height : height};
+    ready = CreateContext();
+    if (ready) {
+        emscripten_set_canvas_element_size(kCanvas, drawable.width, drawable.height);
+        SetUpPicture(size, drawable);
+    }
+}
+
+bool GLWindow::CreateContext()
+{
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_TRUE;
+    attributes.antialias = EM_FALSE;
+    // Frame shots read the frame back after drawing, within the same task.
+    attributes.preserveDrawingBuffer = EM_FALSE;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = emscripten_webgl_create_context(kCanvas, &attributes);
+    if (handle <= 0) {
+        ShowMessage("Unable to create HRC", kCaption);
+        return false;
+    }
+    context = reinterpret_cast<void *>(static_cast<intptr_t>(handle));
+    if (emscripten_webgl_make_context_current(handle) != EMSCRIPTEN_RESULT_SUCCESS) {
+        ShowMessage("Unable to select HRC", kCaption);
+        return false;
+    }
+    videoStarted = true;
+    return true;
+}
+
+void GLWindow::SetUpPicture(const WindowSize &size, Drawable drawable)
+{
+    asked = size;
+#ifdef QUILLANE_GL_LAYER
+    if (!GlLayerStart(drawable.width, drawable.height)) {
+        ShowMessage("Unable to set pixel format", kCaption);
+        ready = false;
+        return;
+    }
+#endif
+    FitToDrawable(drawable);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 10000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_CULL_FACE);
+}
+
+void GLWindow::FitToDrawable(Drawable drawable)
+{
+    PictureArea area = FitPicture(drawable.width, drawable.height, asked.renderWidth, asked.renderHeight);
+    scaler.reset();
+    if (area.Scaled()) {
+        scaler = std::make_unique<PictureScaler>(area);
+        if (!scaler->Ok()) {
+            scaler.reset();
+            area = FitPicture(drawable.width, drawable.height);
+        }
+    }
+    picture = area;
+    SetPictureArea(area);
+    glViewport(area.renderX, area.renderY, area.renderWidth, area.renderHeight);
+    PictureLineWidth(1.0f);
+    PicturePointSize(1.0f);
+}
+
+bool GLWindow::Update()
+{
+    PresentFrame();
+    return true;
+}
+
+void GLWindow::PlayMusic(const char *path, float offsetSeconds)
+{
+    if (soundtrack)
+        soundtrack->PlayMusic(window, path, offsetSeconds);
+}
+
+uint32_t GLWindow::GetSpectrum(float *out)
+{
+    return soundtrack ? soundtrack->GetSpectrum(out) : kNoSpectrum;
+}
+
+GLWindow::~GLWindow()
+{
+    Destroy();
+}
+
+void GLWindow::MakeCurrent()
+{
+    if (context &&
+        emscripten_webgl_make_context_current(static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(
+            reinterpret_cast<intptr_t>(context))) == EMSCRIPTEN_RESULT_SUCCESS)
+        SetPictureArea(picture);
+}
+
+void GLWindow::PresentFrame()
+{
+    if (scaler)
+        scaler->Present(picture);
+    else
+        ClearPictureBars();
+    glFlush();
+    // The sink reads the frame before the browser takes it at the end of the task.
+    if (frameSink && context && !frameSink->TakeFrame(picture.drawableWidth, picture.drawableHeight))
+        quitRequested = true;
+#ifdef QUILLANE_GL_LAYER
+    if (context)
+        GlLayerPresent(picture.drawableWidth, picture.drawableHeight);
+#endif
+}
+
+void GLWindow::Destroy()
+{
+    scaler.reset();
+    if (context) {
+#ifdef QUILLANE_GL_LAYER
+        GlLayerStop();
+#endif
+        emscripten_webgl_destroy_context(static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(
+            reinterpret_cast<intptr_t>(context)));
+        context = nullptr;
+    }
+    videoStarted = false;
+}
