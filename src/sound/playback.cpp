@@ -100,15 +100,23 @@ void Playback::Heard(int64_t position, uint64_t ticks)
         if (position < anchorPosition)
             return;
         // A backend that came back: its server may start playing late (seen:
-        // 1.8 s after a restart). The music is moved to where the picture is,
-        // rather than the picture to the music, until they agree.
+        // 1.8 s after a restart), and hear later still once its stream is
+        // linked (seen: 50 ms more over the next seconds). The music is moved
+        // to where the picture is, rather than the picture to the music,
+        // until they have agreed for a while since the last move.
         const int64_t due = FrameAt(ticks, true);
         if (due >= 0 && std::abs(due - frame) > kInStepFrames) {
             anchorPosition = rendered.load(std::memory_order_relaxed);
             nextFrame += due - frame;
             anchorFrame = nextFrame;
+            settlingFrom = -1;
             return;
         }
+        heardAgain.store(true, std::memory_order_release);
+        if (settlingFrom < 0)
+            settlingFrom = position;
+        if (position - settlingFrom < kSettleFrames)
+            return;
     }
     stamp.Publish(frame, ticks, startCount.load(std::memory_order_relaxed));
     queuedFrames.store(rendered.load(std::memory_order_relaxed) - position, std::memory_order_relaxed);
@@ -127,6 +135,7 @@ void Playback::Lost(const char *what)
         return;
     std::snprintf(lostWhat, sizeof lostWhat, "%s", what);
     carryingOn.store(true, std::memory_order_release);
+    heardAgain.store(false, std::memory_order_release);
     // The supervisor looks often enough: waking it would take its lock here.
     lost.store(true, std::memory_order_release);
 }
@@ -159,6 +168,7 @@ bool Playback::Open(BackendOpener open, bool raise)
     lost = false;
     lostClaimed = false;
     carryingOn = false;
+    heardAgain = false;
     closing = false;
     isOpen = true;
 #ifndef __EMSCRIPTEN__
@@ -262,7 +272,7 @@ void Playback::Supervise()
         if (closing)
             break;
         if (!lost.load(std::memory_order_acquire)) {
-            if (sayingLost && !carryingOn.load(std::memory_order_acquire)) {
+            if (sayingLost && heardAgain.load(std::memory_order_acquire)) {
                 std::fprintf(stderr, "quillane: the sound is back\n");
                 sayingLost = false;
             }
@@ -292,7 +302,7 @@ void Playback::Supervise()
             superviseWake.wait_for(waiting, std::chrono::milliseconds(kReopenMs), [&] { return closing; });
         }
     }
-    if (sayingLost && !carryingOn.load(std::memory_order_acquire))
+    if (sayingLost && heardAgain.load(std::memory_order_acquire))
         std::fprintf(stderr, "quillane: the sound is back\n");
 }
 
@@ -338,6 +348,7 @@ bool Playback::Reopen()
         if (heard >= 0)
             nextFrame = heard + queuedFrames.load(std::memory_order_relaxed);
         anchored = false;
+        settlingFrom = -1;
     }
     if (wasPlaying) {
         starting = true;

@@ -65,6 +65,10 @@ class Playback final : private AudioBackend::Feed {
     // How near the sound of a backend that came back must be to the frame
     // the picture is at, or it is moved there (10 ms).
     static constexpr int64_t kInStepFrames = 441;
+    // How long a backend that came back must be heard in step, with no move,
+    // before its reports steer the picture again (3 s): a server's stream may
+    // still be linked to its sink, and its latency grow, after its first report.
+    static constexpr int64_t kSettleFrames = 3 * 44100;
     // How often the supervisor looks for a lost backend.
     static constexpr std::chrono::milliseconds kLookInterval{50};
 
@@ -148,8 +152,11 @@ class Playback final : private AudioBackend::Feed {
     std::atomic<bool> lost{false};
     std::atomic<bool> lostClaimed{false}; // the first Lost of a backend writes lostWhat
     // The frame heard runs on the system clock from the last report until
-    // the backend that came back reports (the sound is back then).
+    // the backend that came back has been heard in step for kSettleFrames;
+    // the sound is back from the first report in step.
     std::atomic<bool> carryingOn{false};
+    std::atomic<bool> heardAgain{false};
+    int64_t settlingFrom = -1; // the position of that first report; under gate
     char lostWhat[160] = {};
 
     // The kernel's id of the thread that last rendered while playing, and of

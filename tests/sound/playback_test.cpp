@@ -248,21 +248,29 @@ TEST(PlaybackTest, ALostBackendIsOpenedAgainAndResumesInStep)
     const auto ticksOfFrame = [&](int64_t frame) {
         return reported + static_cast<uint64_t>(Ticks(static_cast<double>(frame - 1000 - 512) / kPcmRate));
     };
-    second->Render(1);
-    second->Report(0, ticksOfFrame(resumeFrame));
+    // Heard in step, the new backend's reports steer the picture only once it
+    // has been heard so for a while: until then the system clock carries on.
+    const int64_t settled = (Playback::kSettleFrames + 1023) / 1024 * 1024; // the first report that may be taken
+    for (int64_t position = 0; position <= settled; position += 1024) {
+        second->Render(1024);
+        second->Report(position, ticksOfFrame(resumeFrame + position));
+        if (position == 8 * 1024) {
+            ASSERT_TRUE(playback.HeardFrame(heard));
+            const double carriedOn = static_cast<double>(SDL_GetPerformanceCounter() - reported) /
+                                     static_cast<double>(SDL_GetPerformanceFrequency()) * kPcmRate;
+            EXPECT_NEAR(static_cast<double>(heard), 1000 + 512 + carriedOn, 0.01 * kPcmRate);
+        }
+    }
+    // The last report was taken: it lies ahead of now, so no more is added.
     int64_t resumed = 0;
     ASSERT_TRUE(playback.HeardFrame(resumed));
-    const double sinceHeard =
-        std::max(0.0, static_cast<double>(static_cast<int64_t>(SDL_GetPerformanceCounter() - ticksOfFrame(resumeFrame))) /
-                          static_cast<double>(SDL_GetPerformanceFrequency()) * kPcmRate);
-    const double carried = std::min(sinceHeard, 2560.0);
-    EXPECT_GE(static_cast<double>(resumed), static_cast<double>(resumeFrame) + carried - 0.005 * kPcmRate);
-    EXPECT_LE(static_cast<double>(resumed), static_cast<double>(latestResumeFrame) + carried + 0.005 * kPcmRate);
+    EXPECT_GE(resumed, resumeFrame + settled);
+    EXPECT_LE(resumed, latestResumeFrame + settled);
     // Reporting again, the frame heard is capped by the renders once more.
     second->Render(1);
-    second->Report(1, ticksOfFrame(resumeFrame) - static_cast<uint64_t>(Ticks(10.0)));
+    second->Report(settled + 1, ticksOfFrame(resumeFrame) - static_cast<uint64_t>(Ticks(10.0)));
     ASSERT_TRUE(playback.HeardFrame(heard));
-    EXPECT_LE(heard, latestResumeFrame + 1 + 2048 + 512); // the first backend's step between reports
+    EXPECT_LE(heard, latestResumeFrame + settled + 1 + 2048 + 512); // the first backend's step between reports
 
     playback.Close();
     const std::string said = testing::internal::GetCapturedStderr();
@@ -339,9 +347,10 @@ TEST(PlaybackTest, TheThreadThatRendersIsRaised)
     rendering.join();
 }
 
-// A server that came back may start playing late: the music is then moved to
-// where the picture is (the frame heard carried on), not the picture to the
-// music, and the frame heard follows the backend again once they agree.
+// A server that came back may start playing late, and hear later still once
+// its stream is linked: the music is then moved to where the picture is (the
+// frame heard carried on), not the picture to the music, and the frame heard
+// follows the backend again once they have agreed for a while.
 TEST(PlaybackTest, MusicThatComesBackLateIsMovedToThePicture)
 {
     ScriptedOpener opener;
@@ -372,16 +381,37 @@ TEST(PlaybackTest, MusicThatComesBackLateIsMovedToThePicture)
     ASSERT_TRUE(playback.HeardFrame(heard));
     EXPECT_NEAR(static_cast<double>(heard), dueAt(SDL_GetPerformanceCounter()), 0.01 * kPcmRate)
         << "still carried on at the system clock's pace";
-    // What renders next is where the picture will be; once it is heard, the
-    // backend's reports count again.
+    // What renders next is where the picture will be: a report is in step
+    // when its frame is heard at the time the system clock says.
+    const auto inStepAt = [&](int64_t position, double later) {
+        return reported + static_cast<uint64_t>(Ticks((1.5 * kPcmRate + static_cast<double>(position)) / kPcmRate + later));
+    };
     second.Render(1024);
-    second.Report(4096 + 10, late + static_cast<uint64_t>(Ticks(0.1)));
+    second.Report(4096 + 10, inStepAt(4096 + 10, 0.0));
     ASSERT_TRUE(playback.HeardFrame(heard));
-    EXPECT_NEAR(static_cast<double>(heard), dueAt(late + static_cast<uint64_t>(Ticks(0.1))), 0.01 * kPcmRate);
-    second.Report(4096 + 10, late + static_cast<uint64_t>(Ticks(0.1))); // taken now: no longer carried on
+    EXPECT_NEAR(static_cast<double>(heard), dueAt(SDL_GetPerformanceCounter()), 0.01 * kPcmRate)
+        << "in step once, still carried on";
+    // The stream is then heard 30 ms later: moved again, the picture untouched.
+    second.Render(4096);
+    second.Report(8192, inStepAt(8192, 0.030));
+    const int64_t movedAt = 4096 + 1024 + 4096;
+    int64_t position = movedAt;
+    for (; position <= movedAt + (Playback::kSettleFrames + 1023) / 1024 * 1024; position += 1024) {
+        second.Render(1024);
+        second.Report(position, inStepAt(position, 0.030));
+        if (position == movedAt + 8 * 1024) {
+            ASSERT_TRUE(playback.HeardFrame(heard));
+            EXPECT_NEAR(static_cast<double>(heard), dueAt(SDL_GetPerformanceCounter()), 0.01 * kPcmRate)
+                << "the later sound did not slow the picture";
+        }
+    }
+    // Agreeing long enough, the last report was taken: ahead of now, as is.
+    const int64_t lastFrame = static_cast<int64_t>(1.5 * kPcmRate) + 1323 + (position - 1024);
+    ASSERT_TRUE(playback.HeardFrame(heard));
+    EXPECT_NEAR(static_cast<double>(heard), static_cast<double>(lastFrame), 2);
     second.Render(1);
-    second.Report(4096 + 11, SDL_GetPerformanceCounter() - static_cast<uint64_t>(Ticks(10.0)));
+    second.Report(position - 1024 + 1, SDL_GetPerformanceCounter() - static_cast<uint64_t>(Ticks(10.0)));
     ASSERT_TRUE(playback.HeardFrame(heard));
-    EXPECT_NEAR(static_cast<double>(heard), dueAt(late + static_cast<uint64_t>(Ticks(0.1))) + 1, 1024 + 4096 + 1)
-        << "capped by the steps again";
+    EXPECT_GT(heard, lastFrame);
+    EXPECT_LE(heard, lastFrame + 1 + 4096) << "capped by the steps again";
 }
