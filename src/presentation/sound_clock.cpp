@@ -5,11 +5,14 @@
 
 SoundFollowingClock::SoundFollowingClock(ClockSource &baseClock, HeardFrame heardFrame, int64_t start, int rate)
     : base(baseClock), heard(std::move(heardFrame)), startFrame(start), frameRate(rate),
-      frequency(baseClock.Frequency()), zero(baseClock.Counter()), lastBase(zero)
+      frequency(baseClock.Frequency()), zero(baseClock.Counter()), lastBase(zero), lastReading(zero)
 {
     int64_t frame = 0;
-    if (heard && heard(frame) && frame > startFrame)
-        correction = static_cast<double>(frame - startFrame) * static_cast<double>(frequency) / frameRate;
+    if (heard && heard(frame)) {
+        heardOnce = true;
+        if (frame > startFrame)
+            correction = static_cast<double>(frame - startFrame) * static_cast<double>(frequency) / frameRate;
+    }
 }
 
 int64_t SoundFollowingClock::Counter()
@@ -23,14 +26,21 @@ int64_t SoundFollowingClock::Counter()
         const double soundTicks =
             static_cast<double>(frame - startFrame) * static_cast<double>(frequency) / frameRate;
         const double error = soundTicks - (static_cast<double>(lastBase - zero) + correction);
-        // A first-order follower: the heard frame jitters by a callback's
-        // worth from call to call, which the time constant averages away.
-        const double step = error * elapsed / (kTimeConstantSeconds * static_cast<double>(frequency));
-        const bool near = std::fabs(error) <= kNearSeconds * static_cast<double>(frequency);
-        const double limit = (near ? kMaxSlew : kCatchUpSlew) * elapsed;
-        correction += std::clamp(step, -limit, limit);
+        if (!heardOnce && error < 0.0) {
+            // The sound started later than the clock ran: the clock waits
+            // for it, never reading less than it has read.
+            correction += error;
+        } else {
+            // A first-order follower: the heard frame jitters by a callback's
+            // worth from call to call, which the time constant averages away.
+            const double step = error * elapsed / (kTimeConstantSeconds * static_cast<double>(frequency));
+            const bool near = std::fabs(error) <= kNearSeconds * static_cast<double>(frequency);
+            const double limit = (near ? kMaxSlew : kCatchUpSlew) * elapsed;
+            correction += std::clamp(step, -limit, limit);
+        }
+        heardOnce = true;
     }
-    return lastBase + static_cast<int64_t>(std::llround(correction));
+    return lastReading = std::max(lastReading, lastBase + static_cast<int64_t>(std::llround(correction)));
 }
 
 int64_t SoundFollowingClock::SoundFrame()

@@ -13,7 +13,10 @@
 // sound it changes the pace by kMaxSlew at most, too little to see; an error
 // past kNearSeconds (a sound server that stalled, or a first report that was
 // off) is steered away at up to kCatchUpSlew, so the picture is back on the
-// music within seconds rather than a minute.
+// music within seconds rather than a minute. Where nothing was heard as the
+// clock started, the first report says how late the sound started (a
+// browser's output: 170 ms): a clock that ran ahead stands still until the
+// sound reaches it.
 class SoundFollowingClock final : public ClockSource {
   public:
     // The stream frame being heard now; false while nothing is.
@@ -50,4 +53,6 @@ class SoundFollowingClock final : public ClockSource {
     int64_t zero;
     int64_t lastBase;
     double correction = 0.0; // ticks added to the base clock's
+    bool heardOnce = false;
+    int64_t lastReading;
 };

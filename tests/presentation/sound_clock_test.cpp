@@ -124,6 +124,36 @@ TEST(SoundFollowingClock, StartsAtTheSoundHeardNowButNeverBeforeItsStart)
     }
 }
 
+// A browser's output reports nothing for its first 334 ms and then that its
+// sound started 170 ms after the clock did: the clock stands still until the
+// sound reaches it, never reading less, and keeps to it from then on.
+TEST(SoundFollowingClock, WaitsForASoundThatStartedLate)
+{
+    ManualClock base;
+    const int64_t startNs = base.now;
+    auto heard = [&](int64_t &frame) {
+        const double seconds = static_cast<double>(base.now - startNs) / 1e9;
+        frame = std::llround((seconds - 0.170) * kRate);
+        return seconds >= 0.334;
+    };
+    SoundFollowingClock clock(base, heard, 0, kRate);
+    int64_t previous = clock.Counter();
+    double held = 0.0;
+    for (int pass = 1; pass <= 5 * 60; ++pass) {
+        base.now = startNs + pass * 1'000'000'000LL / 60;
+        const double seconds = static_cast<double>(base.now - startNs) / 1e9;
+        const int64_t reading = clock.Counter();
+        ASSERT_GE(reading, previous) << seconds;
+        if (reading == previous)
+            held += 1.0 / 60.0;
+        previous = reading;
+        if (seconds >= 0.334 + 0.170) {
+            ASSERT_NEAR(static_cast<double>(reading - startNs) / 1e9, seconds - 0.170, 0.001) << seconds;
+        }
+    }
+    EXPECT_NEAR(held, 0.170, 1.0 / 60.0) << "stood still for as long as the sound was late";
+}
+
 TEST(SoundFollowingClock, WithNothingHeardIsTheBaseClock)
 {
     ManualClock base;
