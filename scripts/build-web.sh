@@ -13,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 . scripts/lib/source-packages.sh
+. scripts/lib/release-archive.sh
 . scripts/lib/media.sh
 . scripts/lib/emscripten.sh
 
@@ -99,11 +100,7 @@ for source in "${sources[@]}"; do
 done
 
 archive=$out/$name.zip
-rm -f "$archive.partial"
-# Every file dated by the last commit, so the same source gives the same archive.
-stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
-(cd "$out/stage" && find "$name" -exec touch -d "@$stamp" {} + && TZ=UTC zip -qrX -9 "$archive.partial" "$name")
-mv "$archive.partial" "$archive"
+reproducible_zip "$out/stage" "$name" "$archive"
 phase_done "page and archive"
 for f in "$stage"/quillane.wasm "$stage"/quillane.js "$stage"/quillane-data.data; do
   echo "  $(basename "$f"): $(($(stat -c %s "$f") / 1024)) KiB"

@@ -12,6 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 . scripts/lib/source-packages.sh
+. scripts/lib/release-archive.sh
 . scripts/lib/media.sh
 
 bash scripts/install-deps.sh windows
@@ -89,9 +90,5 @@ for source in "${sources[@]}"; do
 done
 
 archive=$out/$name.zip
-rm -f "$archive.partial"
-# Every file dated by the last commit, so the same source gives the same archive.
-stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
-(cd "$out/stage" && find "$name" -exec touch -d "@$stamp" {} + && TZ=UTC zip -qrX -9 "$archive.partial" "$name")
-mv "$archive.partial" "$archive"
+reproducible_zip "$out/stage" "$name" "$archive"
 echo "Written $archive: $(($(stat -c %s "$archive") / 1024)) KiB"
