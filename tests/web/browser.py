@@ -56,3 +56,20 @@ def chromium():
         yield driver
     finally:
         driver.quit()
+
+
+# What the page's recording tap (?audiotap) has heard since the last look:
+# [{frame: the context frame of its first sample, pcm: base64 int16 stereo}].
+TAP_PIECES_JS = """
+const record = globalThis.quillaneAudioTap;
+if (!record) return null;
+const out = [];
+for (const piece of record.pieces.splice(0)) {
+  const bytes = new Uint8Array(piece.pcm.buffer);
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 8192)
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+  out.push({frame: piece.frame, pcm: btoa(text)});
+}
+return out;
+"""

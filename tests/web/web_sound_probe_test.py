@@ -41,21 +41,6 @@ def expected_sample(position):
     return tone, tone
 
 
-TAP_PIECES_JS = """
-const record = globalThis.quillaneAudioTap;
-if (!record) return null;
-const out = [];
-for (const piece of record.pieces.splice(0)) {
-  const bytes = new Uint8Array(piece.pcm.buffer);
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 8192)
-    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-  out.push({frame: piece.frame, pcm: btoa(text)});
-}
-return out;
-"""
-
-
 def follow_stream(runs):
     """Follows the stream through the tap's runs of context frames: every
     frame heard must be the next one rendered, and where it is not, the tap
@@ -142,7 +127,7 @@ def play(page_dir, seconds, stall):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             time.sleep(1.0)
-            pieces += driver.execute_script(TAP_PIECES_JS) or []
+            pieces += driver.execute_script(browser.TAP_PIECES_JS) or []
         # Stopped, the output counts nothing more; what it counted reaches
         # the page within a few of its looks, and the tap's last piece comes.
         driver.execute_script("Module._probe_stop();")
@@ -151,7 +136,7 @@ def play(page_dir, seconds, stall):
         time.sleep(0.5)
         report = driver.execute_script("return probe.report();")
         report["tapUnderruns"] = driver.execute_script("return globalThis.quillaneAudioTap ? quillaneAudioTap.underruns : [];")
-        pieces += driver.execute_script(TAP_PIECES_JS) or []
+        pieces += driver.execute_script(browser.TAP_PIECES_JS) or []
         return report, pieces
 
 
