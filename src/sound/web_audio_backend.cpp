@@ -152,11 +152,11 @@ EM_JS(void, quillane_audio_close, (int id), {
 // clang-format on
 
 namespace {
-// How far ahead of the worklet the main thread keeps it: enough for a slow
-// frame of the page (a software-rendered one takes tens of ms, and 250 ms
-// ahead was seen to run dry once) to pass unheard. What is heard comes from
-// the output's clock, whatever the queue holds.
-constexpr int64_t kAheadFrames = kPcmRate / 2;
+// How far ahead of the worklet the main thread keeps it: enough for slow
+// frames of the page to pass unheard (software-rendered ones take up to
+// 350 ms, and 500 ms ahead was seen to run dry once). What is heard comes
+// from the output's clock, whatever the queue holds.
+constexpr int64_t kAheadFrames = kPcmRate;
 // Frames per message to the worklet.
 constexpr int64_t kChunkFrames = 1024;
 // How often the page's thread looks at the output.
