@@ -34,6 +34,10 @@ FRAME_MS = 1000.0 / 60.0
 # Near a stall of the output its timestamps place nothing closer than their
 # own spacing: frames that near one are not judged.
 NEAR_STALL_MS = 250.0
+# Where the output stalled, the sound moved on at once and the clock can only
+# follow at its catch-up pace: as the live rig does, frames in the 5 s after
+# such a step are shown apart and not judged.
+CATCH_UP_MS = 5000.0
 
 # The output's timestamps, taken by the page itself every 10 ms (between
 # frames, where the page's own work leaves room).
@@ -171,6 +175,7 @@ def judge_play(played, probe, soundtrack, seconds, whole, keep):
             a, b, _ = judge.line_fit([s[0] for s in run], [s[1] for s in run])
             fits.append((run[0][1], run[-1][1], a, b))
     figures["output_stalls_ms"] = [round(step, 1) for step in steps]
+    steps_at = [run[0][1] for run in runs[1:]]
 
     def stream_seconds_heard_at(ms):
         for begin, end, a, b in fits:
@@ -183,19 +188,26 @@ def judge_play(played, probe, soundtrack, seconds, whole, keep):
                 return (index + frame - context_frame - offset) / judge.RATE
         return None
 
-    clock_errors, heard_errors = [], []
+    clock_errors, heard_errors, catching_up = [], [], []
     with open(os.path.join(keep, "clock-vs-sound.txt"), "w") as table:
-        table.write("# shown (page ms) | clock s | sound heard s | clock - sound ms | frame heard - sound ms\n")
+        table.write("# shown (page ms) | clock s | sound heard s | clock - sound ms | frame heard - sound ms"
+                    " | after a stall\n")
         for fields in log:
             shown_ms = fields[0] / 1e6
             truth = stream_seconds_heard_at(shown_ms)
             if truth is None or truth < 0.5:
                 continue
-            clock_errors.append(fields[7] / 10.0 * 1000.0 - truth * 1000.0)
+            error = fields[7] / 10.0 * 1000.0 - truth * 1000.0
+            after_stall = any(at <= shown_ms <= at + CATCH_UP_MS for at in steps_at)
+            (catching_up if after_stall else clock_errors).append(error)
             heard = fields[2] / judge.RATE * 1000.0 - truth * 1000.0 if fields[2] >= 0 else float("nan")
-            if fields[2] >= 0:
+            if fields[2] >= 0 and not after_stall:
                 heard_errors.append(heard)
-            table.write("%.1f %.4f %.4f %+.2f %+.2f\n" % (shown_ms, fields[7] / 10.0, truth, clock_errors[-1], heard))
+            table.write("%.1f %.4f %.4f %+.2f %+.2f %s\n"
+                        % (shown_ms, fields[7] / 10.0, truth, error, heard, "yes" if after_stall else "no"))
+    figures["frames_catching_up_after_a_stall"] = len(catching_up)
+    if catching_up:
+        figures["clock_vs_sound_ms_worst_catching_up"] = max(catching_up, key=abs)
     figures["frames_judged"] = len(clock_errors)
     if len(clock_errors) < seconds * 2:
         failures.append("only %d frames could be judged against the sound" % len(clock_errors))
