@@ -41,6 +41,10 @@ class AudioBackend {
     virtual void Start() = 0;
     // Returns once nothing more is rendered.
     virtual void Stop() = 0;
+    // Called by the core every so often while the backend is open, on a
+    // thread of its own: a backend whose library may fall silent without a
+    // word looks here for a loss.
+    virtual void Look() {}
     // Whether the core may raise the thread that renders to real-time
     // scheduling: a library that sets its own thread's priority says no.
     virtual bool MayRaiseRenderThread() const { return true; }
@@ -59,7 +63,9 @@ std::unique_ptr<AudioBackend> MakeOpenBackend(AudioBackend::Feed &feed, std::str
 // Opens, stopped, the backend SDL_AUDIODRIVER's first name asks for:
 // "pulseaudio" and "pipewire" (on Windows "wasapi") are served by our own
 // clients, which know from the server what is heard, and SDL's driver of that
-// name is the fallback; any other name goes to SDL's driver of that name.
+// name is the fallback; any other name goes to SDL's driver of that name, and
+// "sdl" first to SDL's drivers alone, SDL taking the names after it
+// ("sdl,pulseaudio": SDL's own PulseAudio driver).
 // Unset, the PulseAudio server (PipeWire's too) is tried first, then PipeWire,
 // then SDL's own choice; on Windows WASAPI, then SDL's choice. A `kind` (a
 // backend's Kind()) opens that kind alone. nullptr when nothing opened;

@@ -277,6 +277,11 @@ void Playback::Supervise()
                 sayingLost = false;
             }
             RaiseRenderThread();
+            {
+                std::lock_guard<std::mutex> owning(backendMutex);
+                if (backend)
+                    backend->Look();
+            }
             continue;
         }
         if (!sayingLost)

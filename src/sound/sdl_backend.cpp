@@ -2,12 +2,25 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
 #include "sound/pcm_decoder.h"
+#include "sound/sound_ticks.h"
 
 namespace {
 // The callback fills this many frames at a time: small, so that the moment of
 // each call pins down what is heard closely.
 constexpr int kDeviceBufferFrames = 1024;
+// A driver that stops calling for this long while playing has lost its
+// server (SDL's PipeWire driver says nothing of it): twenty callbacks, and
+// several times the longest stall of a whole machine measured here (75 ms).
+constexpr uint64_t kSilentMs = 500;
+// Only once it has asked for this much since starting: SDL's PulseAudio
+// driver was seen to take 0.6 s, and 1.6 s after a server's restart, between
+// its first call and its second while the server set its stream going.
+constexpr int64_t kSteadyFrames = kPcmRate;
 
 class SdlBackend final : public AudioBackend {
   public:
@@ -49,6 +62,10 @@ class SdlBackend final : public AudioBackend {
             return false;
         }
         blockFrames = obtained.samples;
+        const char *driver = SDL_GetCurrentAudioDriver();
+        std::snprintf(goneWhat, sizeof goneWhat, "SDL's %s sound device went away", driver ? driver : "");
+        std::snprintf(silentWhat, sizeof silentWhat, "SDL's %s sound driver stopped asking for sound",
+                      driver ? driver : "");
         return true;
     }
 
@@ -56,20 +73,53 @@ class SdlBackend final : public AudioBackend {
     // SDL gives its thread the priority it judges right, and some of its
     // drivers (dummy, disk) never wait: not a thread to make real-time.
     bool MayRaiseRenderThread() const override { return false; }
-    void Start() override { SDL_PauseAudioDevice(device, 0); }
+    void Start() override
+    {
+        askedSinceStart.store(0, std::memory_order_relaxed);
+        lastCall.store(SoundTicks(), std::memory_order_relaxed);
+        playing.store(true, std::memory_order_release);
+        SDL_PauseAudioDevice(device, 0);
+    }
     void Stop() override
     {
+        playing.store(false, std::memory_order_release);
         SDL_PauseAudioDevice(device, 1);
         // Paused, no callback starts; this waits for one that runs.
         SDL_LockAudioDevice(device);
         SDL_UnlockAudioDevice(device);
     }
 
+    void Look() override
+    {
+        if (!playing.load(std::memory_order_acquire) || gone.load(std::memory_order_relaxed) ||
+            askedSinceStart.load(std::memory_order_relaxed) < kSteadyFrames)
+            return;
+        const uint64_t silent = SoundTicks() - lastCall.load(std::memory_order_relaxed);
+        if (silent > kSilentMs * SoundTicksPerSecond() / 1000)
+            GoneBecause(silentWhat);
+    }
+
   private:
+    void GoneBecause(const char *what)
+    {
+        if (!gone.exchange(true, std::memory_order_relaxed))
+            feed.Lost(what);
+    }
+
     static void Fill(void *self, Uint8 *bytes, int length)
     {
         auto &backend = *static_cast<SdlBackend *>(self);
-        const uint64_t now = SDL_GetPerformanceCounter();
+        // SDL goes on calling a device that went away, at the pace it would
+        // have played, into a buffer nobody hears: told once, then nothing.
+        const uint64_t now = SoundTicks();
+        backend.lastCall.store(now, std::memory_order_relaxed);
+        backend.askedSinceStart.fetch_add(length / kPcmBytesPerFrame, std::memory_order_relaxed);
+        if (SDL_GetAudioDeviceStatus(backend.device) == SDL_AUDIO_STOPPED)
+            backend.GoneBecause(backend.goneWhat);
+        if (backend.gone.load(std::memory_order_relaxed)) {
+            std::memset(bytes, 0, static_cast<size_t>(length));
+            return;
+        }
         const int64_t position = backend.feed.Rendered();
         backend.feed.Render(reinterpret_cast<int16_t *>(bytes), length / kPcmBytesPerFrame);
         backend.feed.Heard(position - backend.blockFrames, now);
@@ -79,6 +129,12 @@ class SdlBackend final : public AudioBackend {
     bool audioStarted = false;
     SDL_AudioDeviceID device = 0;
     int blockFrames = kDeviceBufferFrames;
+    std::atomic<bool> playing{false};
+    std::atomic<uint64_t> lastCall{0};
+    std::atomic<int64_t> askedSinceStart{0};
+    std::atomic<bool> gone{false}; // told once, by the callback or Look
+    char goneWhat[96] = {};
+    char silentWhat[96] = {};
 };
 } // namespace
 

@@ -3,7 +3,7 @@
 # sound server whose only output is a null sink, records what the sink
 # played, and measures it against what was meant to play.
 #
-#   [RIG_SOUND_SERVER=pulseaudio|pipewire] [RIG_SDL_AUDIO=pulseaudio|pipewire]
+#   [RIG_SOUND_SERVER=pulseaudio|pipewire] [RIG_SDL_AUDIO=[sdl,]pulseaudio|pipewire]
 #   [RIG_PLAYER_ENV="NAME=VALUE ..."] [RIG_PLAYER_ROOT=DIR RIG_PLAYER=PROGRAM]
 #   [RIG_WINE_EXE=quillane.exe [RIG_WINE_PREFIX=DIR]]
 #   live_rig.sh BUILD_DIR sound|sync|restart|ways-out|wayland|windows [SECONDS]
@@ -38,7 +38,8 @@
 # processes and a disk writer that syncs, at nice 10, while the play lasts.
 # RIG_SOUND_SERVER picks the sound server (PulseAudio by default, or PipeWire
 # with WirePlumber and pipewire-pulse on a bus of their own); RIG_SDL_AUDIO
-# sets the program's SDL_AUDIODRIVER, which picks its sound output.
+# sets the program's SDL_AUDIODRIVER, which picks its sound output ("sdl,"
+# first: SDL's own driver of that name, not the program's client).
 # RIG_PLAYER_ENV gives variables to the program alone, not to the servers or
 # the recorders (PULSE_LATENCY_MSEC=40 would also change how parec records).
 # RIG_PLAYER_ROOT plays another system's way: the program RIG_PLAYER (a path
@@ -59,11 +60,11 @@ case $sound_server in
   *) echo "rig: FAIL: RIG_SOUND_SERVER is '$sound_server'; it is pulseaudio or pipewire"; exit 1 ;;
 esac
 case $sdl_audio in
-  pulseaudio | pipewire) ;;
-  *) echo "rig: FAIL: RIG_SDL_AUDIO is '$sdl_audio'; it is pulseaudio or pipewire"; exit 1 ;;
+  pulseaudio | pipewire | sdl,pulseaudio | sdl,pipewire) ;;
+  *) echo "rig: FAIL: RIG_SDL_AUDIO is '$sdl_audio'; it is [sdl,]pulseaudio or [sdl,]pipewire"; exit 1 ;;
 esac
 # SDL's PipeWire driver would look for a server in the user's session.
-if [ "$sdl_audio" = pipewire ] && [ "$sound_server" != pipewire ]; then
+if [ "${sdl_audio#sdl,}" = pipewire ] && [ "$sound_server" != pipewire ]; then
   echo "rig: FAIL: RIG_SDL_AUDIO=pipewire needs RIG_SOUND_SERVER=pipewire"
   exit 1
 fi
@@ -544,7 +545,7 @@ judge_streams() {
   api=$(cut -f4 <<<"$first")
   if [ "$sound_server" = pipewire ]; then
     local wanted=-
-    [ "$sdl_audio" = pulseaudio ] && wanted=pipewire-pulse
+    [ "${sdl_audio#sdl,}" = pulseaudio ] && wanted=pipewire-pulse
     [ "$api" = "$wanted" ] || fail "quillane's stream came by '$api', not as SDL's $sdl_audio driver does"
   fi
   local last
