@@ -48,7 +48,8 @@
 # sockets, the rig's folders) and the build; it needs root.
 # RIG_WINE_EXE plays the Windows program under Wine (64-bit) instead, in the
 # Wine prefix RIG_WINE_PREFIX (made when missing; the default is a fresh one
-# in the rig's folder), with Wine's sound queued RIG_WINE_PULSE_MS (60) ms deep. Windows has no signals: a timed play is ended by
+# in the rig's folder), with Wine's sound queued RIG_WINE_PULSE_MS (60) ms deep
+# ("default": as Wine queues it by itself). Windows has no signals: a timed play is ended by
 # Escape, and the ways out by signals are left out.
 # Everything started here is stopped here, by process id.
 set -euo pipefail
@@ -193,7 +194,9 @@ if [ -n "$wine" ]; then
   # server, and its threads get no priority over the renderer's: on two busy
   # cores they starve for longer (seen: 1 to 24 ms lost in most minutes).
   # Its users' usual remedy, a longer queue, is the program's alone.
-  RIG_PLAYER_ENV="PULSE_LATENCY_MSEC=${RIG_WINE_PULSE_MS:-60} ${RIG_PLAYER_ENV:-}"
+  if [ "${RIG_WINE_PULSE_MS:-60}" != default ]; then
+    RIG_PLAYER_ENV="PULSE_LATENCY_MSEC=${RIG_WINE_PULSE_MS:-60} ${RIG_PLAYER_ENV:-}"
+  fi
   # Wine gives a Windows program the raw monotonic clock for its performance
   # counter: the recorder's stamps are read from the same.
   export LIVE_PROBE_CLOCK=raw
@@ -896,10 +899,15 @@ scenario_restart() {
   if [ -n "$seconds" ]; then
     local left=$((seconds * 1000 - (${EPOCHREALTIME/[.,]/} - launched) / 1000))
     if [ "$left" -gt 0 ]; then sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"; fi
-    kill -TERM "$player"
+    if [ -n "$wine" ]; then
+      press_key "$(find_window "velmora - quillane")" Escape || restart_fail "no window to end the play by Escape"
+    else
+      kill -TERM "$player"
+    fi
   fi
   wait_end "$player" 300
   local status=$ended
+  wine_done
   note "played $(since "$launched") s, exit status $status; load after: $(load)"
   sleep 0.5
   kill -INT "$recorder" 2>/dev/null || true
