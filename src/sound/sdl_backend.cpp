@@ -109,11 +109,11 @@ class SdlBackend final : public AudioBackend {
     static void Fill(void *self, Uint8 *bytes, int length)
     {
         auto &backend = *static_cast<SdlBackend *>(self);
-        // SDL goes on calling a device that went away, at the pace it would
-        // have played, into a buffer nobody hears: told once, then nothing.
         const uint64_t now = SoundTicks();
         backend.lastCall.store(now, std::memory_order_relaxed);
         backend.askedSinceStart.fetch_add(length / kPcmBytesPerFrame, std::memory_order_relaxed);
+        // SDL goes on calling a device that went away, at the pace it would
+        // have played, into a buffer nobody hears: told once, then nothing.
         if (SDL_GetAudioDeviceStatus(backend.device) == SDL_AUDIO_STOPPED)
             backend.GoneBecause(backend.goneWhat);
         if (backend.gone.load(std::memory_order_relaxed)) {
