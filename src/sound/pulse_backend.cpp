@@ -58,7 +58,9 @@ class PulseBackend final : public AudioBackend {
     {
         if (!loop)
             return;
-        pa.pa_threaded_mainloop_lock(loop);
+        // The loop's thread ends first: the stream and the context (a dead
+        // server's among them) are then taken apart on this thread alone.
+        pa.pa_threaded_mainloop_stop(loop);
         closing = true; // what the disconnection reports is ours, not a loss
         if (stream) {
             pa.pa_stream_disconnect(stream);
@@ -68,8 +70,6 @@ class PulseBackend final : public AudioBackend {
             pa.pa_context_disconnect(context);
             pa.pa_context_unref(context);
         }
-        pa.pa_threaded_mainloop_unlock(loop);
-        pa.pa_threaded_mainloop_stop(loop);
         pa.pa_threaded_mainloop_free(loop);
     }
     PulseBackend(const PulseBackend &) = delete;
@@ -243,7 +243,7 @@ class PulseBackend final : public AudioBackend {
     pa_threaded_mainloop *loop = nullptr;
     pa_context *context = nullptr;
     pa_stream *stream = nullptr;
-    // Each changed and read with the loop locked, or on its thread.
+    // Each changed and read with the loop locked, on its thread, or once it has ended.
     bool connected = false;
     bool closing = false;
     bool running = false;
