@@ -5,9 +5,10 @@
 # project's own generator, the manual page, the icons, a menu entry and the
 # README. Unpacked anywhere, it plays from its own folder.
 #
-# The root and the built libraries are kept in build/portable/cache, and the
-# sources in build/sources (the Windows release's too), each under a name that
-# says what it holds, so a second run rebuilds only the program. Needs root (debootstrap, chroot), through sudo when not run as root.
+# The root and the built libraries are kept in the release cache's portable
+# folder, and the sources in its sources folder (the other releases' too),
+# each under a name that says what it holds, so a second run, from any clone,
+# rebuilds only the program. Needs root (debootstrap, chroot), through sudo when not run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -17,8 +18,10 @@ repo=$PWD
 bash scripts/install-deps.sh portable
 
 out=$repo/build/portable
-cache=$out/cache
-mkdir -p "$cache"
+cache_root=$(release_cache_dir)
+lock_release_cache "$cache_root"
+cache=$cache_root/portable
+mkdir -p "$cache" "$out"
 
 # The build root: Debian 11's compiler and CMake, and the headers of what the
 # program and SDL open at run time (GL, X11, Wayland, sound servers).
@@ -33,10 +36,10 @@ make_debian_root "$root" bullseye \
   libpipewire-0.3-0
 # (SDL's configure finds the PipeWire library's name there, to open it by that
 # name at run time rather than link it.)
-ROOT_BINDS=("$repo:$repo")
+ROOT_BINDS=("$repo:$repo" "$cache_root:$cache_root")
 
 # The libraries' sources, fetched once for this build and the Windows one.
-shared=$repo/build/sources
+shared=$cache_root/sources
 fetched=$(fetch_library_sources "$shared")
 mapfile -t sources <<<"$fetched"
 # PipeWire's client headers, as Debian 12 ships them: the program needs 0.3.50's

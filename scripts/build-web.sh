@@ -6,9 +6,10 @@
 # quillane-data.data). Plain static files: any web server serves them, with
 # no headers of its own and no threads in the page.
 #
-# The emscripten cache and the built libraries are kept in build/web/cache,
-# and the sources in build/sources (the other releases' too), each under a
-# name that says what it holds, so a second run rebuilds only the program.
+# The emscripten cache and the built libraries are kept in the release cache's
+# web folder, and the sources in its sources folder (the other releases' too),
+# each under a name that says what it holds, so a second run, from any clone,
+# rebuilds only the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -31,15 +32,17 @@ bash scripts/install-deps.sh web
 phase_done "packages"
 
 out=$repo/build/web
-cache=$out/cache
-mkdir -p "$cache"
+cache_root=$(release_cache_dir)
+lock_release_cache "$cache_root"
+cache=$cache_root/web
+mkdir -p "$cache" "$out"
 
 # Emscripten, with a cache of the build's own beside Debian's frozen one.
 emscripten_env "$cache"
 phase_done "emscripten set-up"
 
 # The libraries' sources, fetched once for every release.
-shared=$repo/build/sources
+shared=$cache_root/sources
 fetched=$(fetch_library_sources "$shared" "${web_library_source_packages[@]}")
 mapfile -t sources <<<"$fetched"
 phase_done "sources"

@@ -5,9 +5,10 @@
 # generator, and a short README.txt. Unpacked anywhere, it plays from its own
 # folder.
 #
-# The built libraries are kept in build/windows/cache, and the sources in
-# build/sources (the portable release's too), each under a name that says
-# what it holds, so a second run rebuilds only the program.
+# The built libraries are kept in the release cache's windows folder, and the
+# sources in its sources folder (the other releases' too), each under a name
+# that says what it holds, so a second run, from any clone, rebuilds only the
+# program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -18,12 +19,14 @@ repo=$PWD
 bash scripts/install-deps.sh windows
 
 out=$repo/build/windows
-cache=$out/cache
+cache_root=$(release_cache_dir)
+lock_release_cache "$cache_root"
+cache=$cache_root/windows
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
-mkdir -p "$cache"
+mkdir -p "$cache" "$out"
 
 # The libraries' sources, fetched once for this build and the portable one.
-shared=$repo/build/sources
+shared=$cache_root/sources
 fetched=$(fetch_library_sources "$shared")
 mapfile -t sources <<<"$fetched"
 # CLI11, headers only.

@@ -29,6 +29,9 @@ name=quillane-$version-linux-x86_64
 archive=$repo/build/portable/$name.tar.gz
 [ -f "$archive" ] || { echo "no $archive: run scripts/build-portable.sh first" >&2; exit 1; }
 cmake --build "$host_build" -j 2 --target golden_frames_tests live_probe >/dev/null
+# The test roots are kept in the release cache beside the build root.
+cache_root=$(release_cache_dir)
+lock_release_cache "$cache_root"
 
 fail() { echo "portable: FAIL: $*" >&2; exit 1; }
 note() { echo "portable: $*"; }
@@ -53,7 +56,7 @@ for release in "${releases[@]}"; do
   bullseye) alsa=libasound2 ;;
   *) alsa=libasound2t64 ;;
   esac
-  root=$repo/build/portable/cache/test-root-$release
+  root=$cache_root/portable/test-root-$release
   started=$SECONDS
   make_debian_root "$root" "$release" libgl1 libegl1 libgl1-mesa-dri libx11-6 libxext6 libpulse0 "$alsa"
   note "$release: root ready in $((SECONDS - started)) s"

@@ -26,6 +26,25 @@ debian_mirror() {
   echo "${uri%/}"
 }
 
+# The folder the release builds keep between runs, outside any checkout, so
+# that every clone on this machine (CI's fresh one too) shares what was
+# fetched and built, each part named by what went into it: QUILLANE_CACHE,
+# else the user's cache folder.
+release_cache_dir() {
+  local dir=${QUILLANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillane}
+  mkdir -p "$dir" && realpath "$dir"
+}
+
+# Holds the cache's lock until the calling script ends: two builds at once
+# would fill or clear the same folders. usage: lock_release_cache DIR
+lock_release_cache() {
+  exec {release_cache_lock}>"$1/.lock"
+  if ! flock -n "$release_cache_lock"; then
+    echo "waiting for another build that uses $1" >&2
+    flock "$release_cache_lock"
+  fi
+}
+
 # Runs a command as root: directly when we are, through sudo otherwise.
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
