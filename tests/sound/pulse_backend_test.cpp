@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -158,10 +157,10 @@ TEST(PulseBackendTest, AServerKilledAgainAndAgainIsToldLostAndPlayedAgainEachTim
     setenv("PULSE_SERVER", server.Address().c_str(), 1);
 
     CountingFeed feed;
-    std::mutex opening;
     Playback playback;
+    // Called by the playback core on one thread at a time, each backend gone
+    // before the next opens.
     const auto opener = [&](AudioBackend::Feed &core, std::string &failure, std::string_view) {
-        std::lock_guard<std::mutex> held(opening);
         feed.Opened(core);
         std::unique_ptr<AudioBackend> backend = OpenPulseBackend(feed, failure);
         if (backend)
