@@ -6,10 +6,11 @@
 # quillane-data.data). Plain static files: any web server serves them, with
 # no headers of its own and no threads in the page.
 #
-# The emscripten cache and the built libraries are kept in the release cache's
-# web folder, and the sources in its sources folder (the other releases' too),
-# each under a name that says what it holds, so a second run, from any clone,
-# rebuilds only the program.
+# The built libraries are kept in the release cache's web folder, and the
+# sources in its sources folder (the other releases' too), each under a name
+# that says what it holds, so a second run, from any clone, rebuilds only the
+# program. Emscripten's own cache and config are the checkout's, in
+# build/web/cache, where the web preset finds them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -38,7 +39,7 @@ cache=$cache_root/web
 mkdir -p "$cache" "$out"
 
 # Emscripten, with a cache of the build's own beside Debian's frozen one.
-emscripten_env "$cache"
+emscripten_env "$out/cache"
 phase_done "emscripten set-up"
 
 # The libraries' sources, fetched once for every release.
