@@ -6,7 +6,7 @@
 #   [RIG_SOUND_SERVER=pulseaudio|pipewire] [RIG_SDL_AUDIO=[sdl,]pulseaudio|pipewire]
 #   [RIG_PLAYER_ENV="NAME=VALUE ..."] [RIG_PLAYER_ROOT=DIR RIG_PLAYER=PROGRAM]
 #   [RIG_WINE_EXE=quillane.exe [RIG_WINE_PREFIX=DIR]]
-#   live_rig.sh BUILD_DIR sound|sync|restart|ways-out|wayland|windows [SECONDS]
+#   live_rig.sh BUILD_DIR sound|sync|restart|restarts|ways-out|wayland|windows [SECONDS]
 #
 #   sound     the whole presentation full screen (800x600 switched from a
 #             1024x768 desktop); every 10 ms of the soundtrack heard, at one
@@ -19,6 +19,10 @@
 #             started again 2 s later: the run's end, the clock's pace through
 #             the gap, the sound heard again within 3 s and within 50 ms of the
 #             picture from then on, one message of each on standard error
+#   restarts  in a window, the sound server killed and started again and
+#             again (every 2 to 8 s, down up to 2.6 s) for SECONDS (240): the
+#             program ends with status 0, tells its losses and returns, and
+#             reports no fault of memory or threads (not in CI: a search)
 #   ways-out  every way out of full screen gives the desktop its mode back;
 #             no 800x600 mode; the owner of a message box
 #   wayland   on Weston's 1024x600 output, natively and through Xwayland:
@@ -936,6 +940,56 @@ scenario_restart() {
   return "$verdict"
 }
 
+# The presentation in a window while the sound server is killed and started
+# again and again: up 2 to 8 s, down 0.1 to 2.6 s each time, for SECONDS
+# (240: the whole play). Nothing is recorded: the program must end by itself
+# (or by SIGTERM after SECONDS) with status 0, say each loss and each return,
+# and say nothing of corrupted memory or a sanitizer's report; RIG_PLAYER_ENV
+# gives it glibc's heap checks or a sanitizer's options.
+scenario_restarts() {
+  start_sound_server
+  start_xvfb 800x600
+  local dir
+  dir=$(media_dir restarts)
+  local player_env=()
+  read -ra player_env <<<"${RIG_PLAYER_ENV:-}"
+  env "${player_env[@]}" "${play_command[@]}" -C "$dir" --windowed >"$work/restarts.out" 2>&1 &
+  local player=$!
+  pids+=("$player")
+  local launched=$SECONDS limit=${seconds:-240} kills=0 up down
+  server_round=-again
+  while kill -0 "$player" 2>/dev/null && [ $((SECONDS - launched)) -lt "$limit" ]; do
+    up=$((200 + RANDOM % 600))
+    down=$((10 + RANDOM % 250))
+    sleep "$((up / 100)).$(printf '%02d' $((up % 100)))"
+    kill -0 "$player" 2>/dev/null || break
+    kill_sound_server
+    kills=$((kills + 1))
+    sleep "$((down / 100)).$(printf '%02d' $((down % 100)))"
+    case $sound_server in
+      pulseaudio) start_pulse ;;
+      pipewire) start_pipewire_services ;;
+    esac
+  done
+  if kill -0 "$player" 2>/dev/null; then kill -TERM "$player"; fi
+  wait_end "$player" 60
+  local status=$ended
+  forget "$player"
+  local lost back
+  lost=$(grep -c "the sound was lost" "$work/restarts.out" || true)
+  back=$(grep -c "the sound is back" "$work/restarts.out" || true)
+  note "played $((SECONDS - launched)) s, exit status $status; the server killed $kills times; quillane said" \
+    "\"the sound was lost\" $lost times and \"the sound is back\" $back times"
+  [ "$status" = 0 ] || fail "quillane ended with status $status: $(tail -n 20 "$work/restarts.out")"
+  if grep -Ei "corrupt|double free|free\(\)|Sanitizer|runtime error" "$work/restarts.out"; then
+    fail "quillane's output above speaks of a fault of memory or threads"
+  fi
+  # A kill while the program was still connecting loses nothing it had; only
+  # the last loss may have had no time to come back.
+  [ "$lost" -ge 1 ] && [ "$lost" -le "$kills" ] || fail "$lost losses said for $kills kills"
+  [ "$back" -ge $((lost - 1)) ] || fail "only $back returns said for $lost losses"
+}
+
 # Plays full screen until the display has switched, then leaves by $1.
 leave_by() {
   local way=$1 dir=$2
@@ -1284,6 +1338,7 @@ case "$scenario" in
   windows) scenario_windows ;;
   sync) scenario_sync ;;
   restart) scenario_restart ;;
+  restarts) scenario_restarts ;;
   ways-out) scenario_ways_out ;;
   wayland) scenario_wayland ;;
   *) fail "no scenario '$scenario'" ;;
