@@ -94,8 +94,12 @@ class SdlBackend final : public AudioBackend {
         if (!playing.load(std::memory_order_acquire) || gone.load(std::memory_order_relaxed) ||
             askedSinceStart.load(std::memory_order_relaxed) < kSteadyFrames)
             return;
-        const uint64_t silent = SoundTicks() - lastCall.load(std::memory_order_relaxed);
-        if (silent > kSilentMs * SoundTicksPerSecond() / 1000)
+        // The call's time first, then now: a call that lands between two
+        // readings in the other order would make the difference negative,
+        // and unsigned, a silence of centuries.
+        const uint64_t last = lastCall.load(std::memory_order_relaxed);
+        const uint64_t now = SoundTicks();
+        if (now > last && now - last > kSilentMs * SoundTicksPerSecond() / 1000)
             GoneBecause(silentWhat);
     }
 
