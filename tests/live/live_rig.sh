@@ -840,6 +840,15 @@ kill_sound_server() {
   for pid in "${gone[@]}"; do forget "$pid"; done
 }
 
+# Starts the killed sound server again the same way (its sockets, live_rig
+# the default sink); its logs named by server_round.
+start_sound_server_again() {
+  case $sound_server in
+    pulseaudio) start_pulse ;;
+    pipewire) start_pipewire_services ;;
+  esac
+}
+
 # The timing soundtrack in a window, as sync plays it; partway through, the
 # sound server is killed and started again 2 s later the same way (its
 # sockets, live_rig the default sink). The program must carry the picture on
@@ -882,10 +891,7 @@ scenario_restart() {
   server_round=-again
   local again_ns return_ns returned_at
   again_ns=$("$probe" now)
-  case $sound_server in
-    pulseaudio) start_pulse ;;
-    pipewire) start_pipewire_services ;;
-  esac
+  start_sound_server_again
   return_ns=$("$probe" now)
   returned_at=$(since "$launched")
   echo "kill $kill_ns again $again_ns return $return_ns" >"$work/restart.times"
@@ -966,10 +972,7 @@ scenario_restarts() {
     kill_sound_server
     kills=$((kills + 1))
     sleep "$((down / 100)).$(printf '%02d' $((down % 100)))"
-    case $sound_server in
-      pulseaudio) start_pulse ;;
-      pipewire) start_pipewire_services ;;
-    esac
+    start_sound_server_again
   done
   if kill -0 "$player" 2>/dev/null; then kill -TERM "$player"; fi
   wait_end "$player" 60
