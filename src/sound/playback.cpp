@@ -217,9 +217,23 @@ void Playback::SetStream(const DecodedStream *next)
     startCount.fetch_add(1, std::memory_order_relaxed);
 }
 
+void Playback::Stop()
+{
+    std::lock_guard<std::mutex> owning(backendMutex);
+    if (backend)
+        backend->Stop();
+    std::lock_guard<std::mutex> held(gate);
+    playing = false;
+    anchored = false;
+    startCount.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Playback::Start(int64_t frame)
 {
     std::lock_guard<std::mutex> owning(backendMutex);
+    // Playing from elsewhere: what is queued from here is not to be heard.
+    if (backend && playing)
+        backend->Stop();
     {
         std::lock_guard<std::mutex> held(gate);
         playing = true;

@@ -44,8 +44,10 @@ class Playback final : private AudioBackend::Feed {
 
     // The stream rendered (nullptr: silence); stops playback.
     void SetStream(const DecodedStream *stream);
-    // Plays from the frame on.
+    // Plays from the frame on (stopped first when playing).
     void Start(int64_t frame);
+    // Stops playing, dropping what the backend had queued (a pause).
+    void Stop();
 
     // The stream frame being heard now: the backend's last report moved on by
     // the time since, at most one render's worth; while the backend is lost,

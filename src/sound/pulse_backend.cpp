@@ -44,6 +44,7 @@ constexpr int kQueuedMs = 200;
     X(pa_stream_write) \
     X(pa_stream_get_latency) \
     X(pa_stream_cork) \
+    X(pa_stream_flush) \
     X(pa_stream_disconnect) \
     X(pa_stream_unref) \
     X(pa_operation_unref)
@@ -121,6 +122,9 @@ class PulseBackend final : public AudioBackend {
         pa.pa_threaded_mainloop_lock(loop);
         running = false;
         Cork(true);
+        // What is queued is dropped: a play from elsewhere starts with its own sound.
+        if (pa_operation *o = pa.pa_stream_flush(stream, nullptr, nullptr))
+            pa.pa_operation_unref(o);
         pa.pa_threaded_mainloop_unlock(loop);
     }
 

@@ -86,6 +86,12 @@ void Soundtrack::SoundPlay(double offsetSeconds)
     playback.Start(frame);
 }
 
+void Soundtrack::SoundPause()
+{
+    if (!fixedClock)
+        playback.Stop();
+}
+
 void Soundtrack::PlayMusic(SDL_Window *owner, const char *path, float offsetSeconds)
 {
     SoundInit(owner);
@@ -93,13 +99,24 @@ void Soundtrack::PlayMusic(SDL_Window *owner, const char *path, float offsetSeco
     SoundPlay(static_cast<double>(offsetSeconds));
 }
 
+namespace {
+// Pass * denominator / numerator seconds, counted in whole frames so every run reads the same.
+int64_t FramesAtPass(const FixedStepClock &clock)
+{
+    return clock.Pass() * clock.fpsDenominator * kPcmRate / clock.fpsNumerator;
+}
+} // namespace
+
 bool Soundtrack::HeardFrame(int64_t &frame) const
 {
+    if (decoded && steppingClock) {
+        frame = FramesAtPass(*steppingClock);
+        return true;
+    }
     if (!decoded || !playing)
         return false;
     if (fixedClock) {
-        // Pass * denominator / numerator seconds, counted in whole frames so every run reads the same.
-        frame = startFrame + fixedClock->Pass() * fixedClock->fpsDenominator * kPcmRate / fixedClock->fpsNumerator;
+        frame = startFrame + FramesAtPass(*fixedClock);
         return true;
     }
     if (!playback.IsOpen())
@@ -122,7 +139,8 @@ uint32_t Soundtrack::SoundGetFFT(float *out)
     if (!out || !HeardFrame(heard))
         return kSoundRequestFailed;
     int64_t shown = heard;
-    if (!fixedClock) {
+    const bool atFixedSteps = fixedClock || steppingClock;
+    if (!atFixedSteps) {
         // The frame a spectrum goes into is seen about one frame after the
         // request, so the spectrum is taken that much ahead of what is heard
         // now: the time since the previous request, when that was a frame ago
@@ -139,7 +157,7 @@ uint32_t Soundtrack::SoundGetFFT(float *out)
     // middle of its 23 ms, so a sound that starts then shows then, not half a
     // window later.
     const int64_t first = shown - SpectrumAnalyser::kFrames / 2;
-    if (fixedClock)
+    if (atFixedSteps)
         decoded->WaitFor(first + SpectrumAnalyser::kFrames);
     decoded->CopyFrames(first, SpectrumAnalyser::kFrames, heardFrames);
     analyser.Analyse(heardFrames, out);

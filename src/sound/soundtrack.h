@@ -41,8 +41,11 @@ class Soundtrack final : public SoundtrackPlayer {
     // error, with its length, when decoding ends; it plays on, silent after.
     void SoundLoad(const char *path);
     // Plays from the offset ("BASS error, can not play stream?" when nothing
-    // can play): from the frame holding byte SoundBytePosition(offset).
+    // can play): from the frame holding byte SoundBytePosition(offset). While
+    // playing, what was queued is dropped and the sound goes on from there.
     void SoundPlay(double offsetSeconds);
+    // Stops playing (a pause), dropping what was queued; SoundPlay goes on.
+    void SoundPause();
     // Fills out[0..511] with the spectrum of the 1024 frames centred on the one
     // heard when the frame that asks is seen (live: heard now, plus the time a
     // frame took; fixed-step: the clock's time) and returns the bytes of audio
@@ -63,6 +66,10 @@ class Soundtrack final : public SoundtrackPlayer {
     // frame heard is what it says (smooth, within a millisecond or two of the
     // device's). An empty function returns to the device's own reading.
     void HearFrom(std::function<int64_t()> heardFrame) { heardClock = std::move(heardFrame); }
+    // While set, what is heard is the audio at that clock's time from the
+    // soundtrack's start, whether anything plays or not: live play stepping
+    // its passes to another instant. nullptr returns to what plays.
+    void HearAt(const FixedStepClock *stepping) { steppingClock = stepping; }
 
     // Live play: waits until the first frame played is being heard (at most two
     // seconds), so that a clock started right after has its zero where the
@@ -80,6 +87,7 @@ class Soundtrack final : public SoundtrackPlayer {
 
   private:
     const FixedStepClock *fixedClock;
+    const FixedStepClock *steppingClock = nullptr;
     Playback playback;
     std::unique_ptr<DecodedStream> decoded; // nullptr: nothing loaded
     bool playing = false;

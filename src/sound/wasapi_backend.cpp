@@ -240,7 +240,8 @@ class WasapiBackend final : public AudioBackend {
         if (want && !running)
             ok = Fill(true) && SUCCEEDED(client->Start());
         else if (!want && running)
-            ok = SUCCEEDED(client->Stop());
+            // Reset drops what was queued: the next start is heard from its first frame.
+            ok = SUCCEEDED(client->Stop()) && SUCCEEDED(client->Reset());
         running = ok && want;
         {
             std::lock_guard<std::mutex> lock(commandMutex);
