@@ -24,4 +24,7 @@ struct Demo {
     float heldTime = 0.0f;
     float stepAngle = 0.0f; // degrees
     bool quitFlag = false;
+    // False while passes are only stepped through to reach a later instant:
+    // a scene then moves what it carries on, as its frame would, and draws nothing.
+    bool drawing = true;
 };

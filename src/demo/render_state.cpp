@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <initializer_list>
+
 const float lightAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 const float lightDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 const float lightPosition[4] = {0.0f, 0.0f, 100.0f, 1.0f};
@@ -32,4 +34,19 @@ void SetGlobalRenderState()
     glHint(GL_FOG_HINT, GL_DONT_CARE);
     glFogf(GL_FOG_START, 200.0f);
     glFogf(GL_FOG_END, 500.0f);
+}
+
+void KeepStartUpRenderState()
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+}
+
+void RestoreStartUpRenderState()
+{
+    for (GLenum stack : {GLenum{GL_TEXTURE}, GLenum{GL_MODELVIEW}}) {
+        glMatrixMode(stack);
+        glLoadIdentity();
+    }
+    glPopAttrib();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
 }

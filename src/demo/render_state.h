@@ -14,3 +14,14 @@ void PassLightAndColourState();
 // identity: the part above, then texturing, shading, depth and fog (fog
 // configured but left off; blending left off).
 void SetGlobalRenderState();
+
+// The GL state the first frame starts with, kept on the GL's attribute stack
+// for the whole run: every switch, the lights, the material, the colour and
+// the binding (frames change some of them for good, the metaballs' lighting
+// among them). Called once that state is set, before the first frame.
+void KeepStartUpRenderState();
+
+// Puts that state back for a new run from 0 (a loop, a jump back), and keeps
+// it again; the modelview and texture matrices at identity. The projection
+// is the caller's to load.
+void RestoreStartUpRenderState();

@@ -55,4 +55,8 @@ struct Resources {
     Texture texTitle3{MediaPath(MediaFile::TekstTitle3)};
     Texture texTitle4{MediaPath(MediaFile::TekstTitle4)};
     WarpImage warpGarbageQueen{MediaPath(MediaFile::GarbageQueen)};
+
+    // The meshes deformed in place back to their rest shapes (with the rest
+    // normals), and the slime's lag back to none: as loaded.
+    void RestoreRestShapes();
 };

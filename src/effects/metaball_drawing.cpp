@@ -45,7 +45,11 @@ void AnimateBalls(float t)
     // positions of the frame before.
     metaballs.Sample();
     metaballs.Polygonize();
+    MoveBalls(t);
+}
 
+void MoveBalls(float t)
+{
     Place(balls[0], Wave(0.2f, k1, t), Wave(0.4f, k2, t), Wave(0.3f, k3, t));
     Place(balls[1], Wave(0.4f, k4, t), Wave(0.5f, k5, t), Wave(0.3f, k2, t));
     Place(balls[2], Wave(0.6f, k5, t), Wave(0.1f, k6, t), Wave(0.5f, k7, t));

@@ -104,6 +104,9 @@ void ResetMetaballs();
 
 // One frame of the effect: sample, polygonise, then move the balls to time t.
 void AnimateBalls(float t);
+// The balls to time t alone: the surface stays as it was (a frame that does
+// not show it, or one stepped through without drawing).
+void MoveBalls(float t);
 
 // Clears, sets the effect's few states and draws the current triangles.
 void DrawMetaballs();

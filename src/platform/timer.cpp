@@ -41,14 +41,26 @@ Timer::Timer() : Timer(SharedMonotonicClock()) {}
 
 Timer::Timer(ClockSource &source) : clock(&source)
 {
+    Use(source);
+    Reset();
+    previous = 0.0f;
+}
+
+void Timer::Use(ClockSource &source)
+{
+    clock = &source;
     frequency = clock->Frequency();
     // A clock without a frequency cannot tell time; read its counter as
     // nanoseconds rather than dividing by zero.
     if (frequency <= 0)
         frequency = 1000000000;
     scale = static_cast<float>(10.0 / static_cast<double>(frequency));
-    Reset();
-    previous = 0.0f;
+}
+
+void Timer::Follow(ClockSource &source, int64_t reading, double tenths)
+{
+    Use(source);
+    start = static_cast<double>(reading) * static_cast<double>(scale) - tenths;
 }
 
 void Timer::Reset()

@@ -13,6 +13,10 @@ class Timer {
     void Reset();
     // Time 0 at an earlier reading of the clock than now.
     void StartAt(int64_t reading);
+    // Reads another clock from now on, on which `reading` stands for `tenths`
+    // of presentation time (a play that starts or goes on somewhere else);
+    // the reading GetDelta counts from carries over.
+    void Follow(ClockSource &source, int64_t reading, double tenths);
     double Now();
     float GetTime();
     float GetDelta();
@@ -28,5 +32,7 @@ class Timer {
     float previous = 0.0f;
 
   private:
+    void Use(ClockSource &source);
+
     ClockSource *clock;
 };

@@ -17,7 +17,7 @@ const TimelineWindow kTimeline[kTimelineWindows] = {
     {kTitleWordCues[3], TitleWordScene<TitleWord::Title3>},
     {570, TitleWordScene<TitleWord::Title4>},
     {600, TitleQuadScene},
-    {740, MetaballScene},
+    {740, MetaballScene, true},
     {890, BumpTrioScene},
     {1030, RippleScene},
     {1310, GreetingsScene},
@@ -41,5 +41,13 @@ int RunTimelinePass(Demo &demo, std::span<const TimelineWindow> windows)
         }
     }
     demo.quitFlag = true;
+    return -1;
+}
+
+int WindowAt(float t, std::span<const TimelineWindow> windows)
+{
+    for (size_t k = 0; k < windows.size(); ++k)
+        if (t < windows[k].end)
+            return static_cast<int>(k);
     return -1;
 }

@@ -22,6 +22,10 @@ using SceneRoutine = void (*)(Demo &);
 struct TimelineWindow {
     float end; // tenths of a second, exclusive
     SceneRoutine scene;
+    // Its first frame leaves GL state that every later window draws with
+    // (the metaballs' lighting): an instant reached without drawing the
+    // frames before it has that frame drawn, unseen, on the way.
+    bool firstFrameLasts = false;
 };
 
 constexpr int kTimelineWindows = 21;
@@ -31,3 +35,6 @@ extern const TimelineWindow kTimeline[kTimelineWindows];
 // run that window's scene. Past the last bound nothing is drawn and the quit
 // flag is set. Returns the index of the window drawn, or -1 at the end.
 int RunTimelinePass(Demo &demo, std::span<const TimelineWindow> windows = kTimeline);
+
+// The window that holds time t (tenths of a second), or -1 past the last bound.
+int WindowAt(float t, std::span<const TimelineWindow> windows = kTimeline);

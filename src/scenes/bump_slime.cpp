@@ -19,8 +19,12 @@ void TwinBumpScene(Demo &demo)
     Resources &res = *demo.resources;
     const float w = static_cast<float>(demo.timer.GetTime() * 0.09);
     demo.timer.GetDelta(); // so that the slime's first delta spans one frame
-    FullWindowView();      // the credits quadrants left the lower-left quarter
+    if (!demo.drawing) {
+        demo.heldTime = demo.timer.GetTime(); // as after a presented frame, below
+        return;
+    }
 
+    FullWindowView(); // the credits quadrants left the lower-left quarter
     ClearFrame(1, 1, 1, 0);
     SetCameraOnAxis(50);
 
@@ -98,12 +102,16 @@ void SlimeScene(Demo &demo)
     const float d = demo.timer.GetDelta();
 
     // Without the slime's first object (its file missing) there is nothing to twist.
-    if (res.meshSlimy.objectCount > 0 && res.meshSlimyB.objectCount > 0) {
+    const bool slimeLoaded = res.meshSlimy.objectCount > 0 && res.meshSlimyB.objectCount > 0;
+    if (slimeLoaded)
         TwistSlime(*res.meshSlimyB.objects[0], *res.meshSlimy.objects[0], res.slimyRadius, res.slimyOffset,
                    SlimeTarget(p), d);
-        res.meshSlimy.RecomputeNormals();
-    }
+    if (!demo.drawing)
+        return;
 
+    // The normals follow from the twisted positions: only a frame that shows them needs them.
+    if (slimeLoaded)
+        res.meshSlimy.RecomputeNormals();
     ClearFrame(1, 1, 1, 0);
     SetCameraOnAxis(200);
 

@@ -15,6 +15,8 @@ void BumpTrioScene(Demo &demo)
     demo.timer.GetDelta();
     const float a = 20.0f * p;
     const float b = 10.0f * p;
+    if (!demo.drawing)
+        return;
 
     ClearFrame(1.0f, 1.0f, 1.0f, 0.0f);
     glDisable(GL_DEPTH_TEST);

@@ -9,6 +9,8 @@ void ClosingScene(Demo &demo)
 {
     const float w = static_cast<float>(demo.timer.GetTime() * 0.2);
     demo.timer.GetDelta();
+    if (!demo.drawing)
+        return;
 
     ClearFrame(1, 1, 1, 0);
     // The warp leaves the matrix mode at the projection; take the modelview back.

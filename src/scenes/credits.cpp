@@ -59,6 +59,8 @@ void CreditsScene(Demo &demo)
 {
     const float p = static_cast<float>(demo.timer.GetTime() * 0.02);
     demo.timer.GetDelta();
+    if (!demo.drawing)
+        return;
 
     ClearFrame(1, 1, 1, 1); // alpha 1 here
     DrawCredits(*demo.resources, -p);
@@ -70,6 +72,8 @@ void CreditsQuadScene(Demo &demo)
 {
     const float p = static_cast<float>(demo.timer.GetTime() * 0.02);
     demo.timer.GetDelta();
+    if (!demo.drawing)
+        return;
 
     glClearColor(1, 1, 1, 0);
     PictureClear(GL_COLOR_BUFFER_BIT);

@@ -79,6 +79,8 @@ void GreetingsScene(Demo &demo)
     demo.window.GetSpectrum(demo.spectrum);
     const GreetingsMotion motion = MotionAt(demo.timer.GetTime());
     demo.timer.GetDelta();
+    if (!demo.drawing)
+        return;
 
     ClearFrame(1, 1, 1, 0);
     DrawGreetings(demo, demo.resources->meshBump, motion, -240.0f, -180.0f);
@@ -92,6 +94,8 @@ void GreetingsQuadScene(Demo &demo)
     // so the music word stands still here.
     const GreetingsMotion motion = MotionAt(demo.timer.GetTime());
     demo.timer.GetDelta();
+    if (!demo.drawing)
+        return;
 
     glClearColor(1, 1, 1, 0);
     PictureClear(GL_COLOR_BUFFER_BIT);

@@ -11,10 +11,15 @@
 
 void MetaballScene(Demo &demo)
 {
-    FullWindowView(); // after the four quarters
     const float t = demo.timer.GetTime();
     const float p = static_cast<float>(t * 0.2);
     demo.timer.GetDelta();
+    if (!demo.drawing) {
+        MoveBalls(25.0f * p); // the surface is built from them only for a frame that shows it
+        return;
+    }
+
+    FullWindowView(); // after the four quarters
     ClearFrame(1.0f, 1.0f, 1.0f, 0.0f);
 
     // Pushed before the identity: saves the matrix the frame started with.

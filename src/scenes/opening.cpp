@@ -12,13 +12,12 @@ namespace {
 
 constexpr float kCameraDistance = 100.0f;
 
-// The twisty mesh, sphere-mapped red, turning steadily plus a 20-degree jump
-// about every 0.46 s; d is this pass's frame time.
-void DrawSteppedTwisty(Demo &demo, float t, float d)
+// The twisty mesh, sphere-mapped red, turning steadily plus the stepped
+// spin's 20-degree jumps (about every 0.46 s).
+void DrawSteppedTwisty(Demo &demo, float t)
 {
     Resources &media = *demo.resources;
     glPushMatrix();
-    AdvanceSteppedSpin(demo, d);
     glScalef(5.0f, 5.0f, 5.0f);
     glRotatef(4.0f * t + demo.stepAngle, 1.0f, 0.0f, 1.0f);
     DrawSphereMapped(media.meshTwisty4, media.texRed);
@@ -47,6 +46,9 @@ void OpeningScene(Demo &demo)
 {
     demo.window.GetSpectrum(demo.spectrum);
     const float t = demo.timer.GetTime();
+    if (!demo.drawing)
+        return;
+
     ClearFrame(1.0f, 1.0f, 1.0f, 0.0f);
     SetCameraOnAxis(kCameraDistance);
     DrawPortrait(demo, t);
@@ -58,10 +60,13 @@ void OpeningSpinScene(Demo &demo)
 {
     demo.window.GetSpectrum(demo.spectrum);
     const float t = demo.timer.GetTime();
-    const float d = demo.timer.GetDelta();
+    AdvanceSteppedSpin(demo, demo.timer.GetDelta());
+    if (!demo.drawing)
+        return;
+
     ClearFrame(1.0f, 1.0f, 1.0f, 0.0f);
     SetCameraOnAxis(kCameraDistance);
-    DrawSteppedTwisty(demo, t, d);
+    DrawSteppedTwisty(demo, t);
     DrawPortrait(demo, t);
     DrawSpectrumLogo(demo, kSpinLogoEntry);
     demo.window.Update();
@@ -71,7 +76,10 @@ void DoubleSpinScene(Demo &demo)
 {
     Resources &media = *demo.resources;
     const float t = demo.timer.GetTime();
-    const float d = demo.timer.GetDelta();
+    AdvanceSteppedSpin(demo, demo.timer.GetDelta());
+    if (!demo.drawing)
+        return;
+
     ClearFrame(1.0f, 1.0f, 1.0f, 1.0f);
     SetCameraOnAxis(kCameraDistance);
 
@@ -82,7 +90,7 @@ void DoubleSpinScene(Demo &demo)
     DrawSphereMapped(media.meshTwisty4, media.texSkyting2);
     glPopMatrix();
 
-    DrawSteppedTwisty(demo, t, d);
+    DrawSteppedTwisty(demo, t);
     DrawOverlay(media.texVanligramme, 0.0f, 0.0f, -70.0f);
     demo.window.Update();
 }

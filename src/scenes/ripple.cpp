@@ -53,6 +53,8 @@ void RippleScene(Demo &demo)
     const float t = demo.timer.GetTime();
     const float p = static_cast<float>(t * 0.02);
     demo.timer.GetDelta();
+    if (!demo.drawing)
+        return; // the ripple starts from the rest shape every frame: nothing carries on
 
     // Without the sphere file there is nothing to ripple.
     Mesh &sphere = media.meshHisphere;

@@ -23,9 +23,11 @@ void SpikeScene(Demo &demo)
 {
     Resources &res = *demo.resources;
     demo.window.GetSpectrum(demo.spectrum);
-    FullWindowView(); // the greetings quadrants left the lower-left quarter
     const float w = static_cast<float>(demo.timer.GetTime() * 0.09);
+    if (!demo.drawing)
+        return;
 
+    FullWindowView(); // the greetings quadrants left the lower-left quarter
     ClearFrame(1, 1, 1, 0);
     SetCameraOnAxis(25);
     const float a = w * 30.0f;
@@ -61,6 +63,8 @@ void BumpSpikeScene(Demo &demo)
 {
     Resources &res = *demo.resources;
     const float w = static_cast<float>(demo.timer.GetTime() * 0.05);
+    if (!demo.drawing)
+        return;
 
     ClearFrame(1, 1, 1, 0);
     SetCameraOnAxis(50);

@@ -52,10 +52,14 @@ void TitleScene(Demo &demo, TitleWord word)
     const float t = demo.timer.GetTime();
     const float p = static_cast<float>(t * 0.02);
     demo.timer.GetDelta();
+    // Nothing here shows the metaballs, but they move on for the next scene,
+    // which builds its surface from where they are.
+    MoveBalls(25.0f * p);
+    if (!demo.drawing)
+        return;
+
     ClearFrame(1.0f, 1.0f, 1.0f, 1.0f);
     DrawTitlePicture(media, TitleTexture(media, word), p);
-    // Nothing here shows the metaballs, but they move on for the next scene.
-    AnimateBalls(25.0f * p);
     demo.window.Update();
 }
 
@@ -65,6 +69,9 @@ void TitleQuadScene(Demo &demo)
     const float t = demo.timer.GetTime();
     const float p = static_cast<float>(t * 0.02);
     demo.timer.GetDelta();
+    if (!demo.drawing)
+        return;
+
     glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
     PictureClear(GL_COLOR_BUFFER_BIT);
     for (int q = 0; q < 4; ++q) {
