@@ -11,7 +11,7 @@
 #include "capture/writer.h"
 #include "platform/host.h"
 #include "platform/clock.h"
-#include "presentation/main_loop.h"
+#include "presentation/presentation.h"
 #include "presentation/timeline.h"
 #include "sound/pcm_decoder.h"
 

@@ -14,7 +14,7 @@
 #include "platform/host.h"
 #include "platform/message.h"
 #include "presentation/fixed_step.h"
-#include "presentation/main_loop.h"
+#include "presentation/presentation.h"
 
 // On Windows SDL's own entry point hands main the command line in UTF-8.
 #include <SDL_main.h>

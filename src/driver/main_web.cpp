@@ -25,7 +25,7 @@
 #include "platform/message.h"
 #include "platform/page_input.h"
 #include "presentation/fixed_step.h"
-#include "presentation/main_loop.h"
+#include "presentation/presentation.h"
 
 namespace {
 // clang-format off

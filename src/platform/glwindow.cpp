@@ -9,6 +9,7 @@
 #include "platform/message.h"
 #include "platform/picture.h"
 #include "platform/picture_scaler.h"
+#include "platform/player_keys.h"
 
 #ifdef QUILLANE_GL_LAYER
 #include "gl_layer/layer.h"
@@ -212,6 +213,7 @@ void GLWindow::FitToDrawable(Drawable drawable)
 #endif
     PictureArea area = FitPicture(drawable.width, drawable.height, asked.renderWidth, asked.renderHeight);
     scaler.reset();
+    held.reset(); // its size was the old picture's
     if (area.Scaled()) {
         scaler = std::make_unique<PictureScaler>(area);
         if (!scaler->Ok()) {
@@ -228,37 +230,107 @@ void GLWindow::FitToDrawable(Drawable drawable)
     PicturePointSize(1.0f);
 }
 
+namespace {
+// The player's keys; a key held down repeats nothing.
+PlayerKey PlayerKeyOf(const SDL_Event &event)
+{
+    if (event.type != SDL_KEYDOWN || event.key.repeat != 0)
+        return PlayerKey::None;
+    switch (event.key.keysym.sym) {
+    case SDLK_SPACE:
+        return PlayerKey::Pause;
+    case SDLK_LEFT:
+        return PlayerKey::Back;
+    case SDLK_RIGHT:
+        return PlayerKey::Forward;
+    case SDLK_HOME:
+        return PlayerKey::Home;
+    default:
+        return PlayerKey::None;
+    }
+}
+} // namespace
+
 bool GLWindow::Update()
 {
+    if (!presenting)
+        return true;
     SDL_Event event;
     const bool took = videoStarted && SDL_PollEvent(&event) != 0;
     if (took && event.type == SDL_QUIT) {
         quitRequested = true;
         return false;
     }
+    // A pause holds this frame on screen: it is kept before it is shown.
+    if (holding || (took && PlayerKeyOf(event) == PlayerKey::Pause))
+        HoldFrame();
 
     PresentFrame();
 
     // The message is handled after the frame is presented, as it always was.
-    if (took) {
-        const bool escape = event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;
-        const bool closed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE;
-        if (escape || closed) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        }
-        // A compositor may size a window again after it opened (full screen
-        // fitted to its output): the next frame is fitted to the new size.
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && context) {
-            int nowWidth = 0;
-            int nowHeight = 0;
-            SDL_GL_GetDrawableSize(window, &nowWidth, &nowHeight);
-            if (nowWidth != picture.drawableWidth || nowHeight != picture.drawableHeight)
-                FitToDrawable({nowWidth, nowHeight});
-        }
-    }
+    if (took)
+        TakeMessage(event);
     return true;
+}
+
+void GLWindow::Wait(int milliseconds)
+{
+    SDL_Event event;
+    if (!videoStarted || SDL_WaitEventTimeout(&event, milliseconds) == 0)
+        return;
+    if (event.type == SDL_QUIT) {
+        quitRequested = true;
+        return;
+    }
+    TakeMessage(event);
+    // A window system that lost what the window showed (another window
+    // passed over it, or it was sized anew) is given the held frame again.
+    if (event.type == SDL_WINDOWEVENT &&
+        (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+        ShowHeldFrame();
+}
+
+void GLWindow::TakeMessage(const SDL_Event &event)
+{
+    const bool escape = event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;
+    const bool closed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE;
+    if (escape || closed) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    NotePlayerKey(PlayerKeyOf(event));
+    // A compositor may size a window again after it opened (full screen
+    // fitted to its output): the next frame is fitted to the new size.
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && context) {
+        int nowWidth = 0;
+        int nowHeight = 0;
+        SDL_GL_GetDrawableSize(window, &nowWidth, &nowHeight);
+        if (nowWidth != picture.drawableWidth || nowHeight != picture.drawableHeight)
+            FitToDrawable({nowWidth, nowHeight});
+    }
+}
+
+void GLWindow::HoldFrame()
+{
+    if (!context || scaler)
+        return; // a scaled frame is kept in the scaler's own texture
+    if (!held)
+        held = std::make_unique<PictureScaler>(picture);
+    held->Take(picture);
+}
+
+void GLWindow::ShowHeldFrame()
+{
+    PictureScaler *keeper = scaler ? scaler.get() : held.get();
+    if (!context || !keeper || !keeper->Ok())
+        return;
+    keeper->Show(picture);
+    glFlush();
+#ifdef QUILLANE_GL_LAYER
+    GlLayerPresent(picture.drawableWidth, picture.drawableHeight);
+#endif
+    SDL_GL_SwapWindow(window);
 }
 
 void GLWindow::PlayMusic(const char *path, float offsetSeconds)
@@ -303,9 +375,10 @@ void GLWindow::PresentFrame()
 
 void GLWindow::Destroy()
 {
-    if (scaler && context) {
-        SDL_GL_MakeCurrent(window, context); // its texture goes with this context, not another
+    if ((scaler || held) && context) {
+        SDL_GL_MakeCurrent(window, context); // their textures go with this context, not another
         scaler.reset();
+        held.reset();
     }
     if (context) {
 #ifdef QUILLANE_GL_LAYER

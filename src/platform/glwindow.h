@@ -7,6 +7,7 @@
 #include "platform/picture.h"
 #include "platform/soundtrack_player.h"
 
+#include <SDL_events.h>
 #include <SDL_video.h>
 
 class PictureScaler;
@@ -46,6 +47,10 @@ class GLWindow {
 
     bool Update();
     void Destroy();
+    // While the picture holds (a pause): waits up to that long for one
+    // message and takes it as Update does, drawing nothing, but the frame
+    // last shown once more where the window system lost it.
+    void Wait(int milliseconds);
 
     // The soundtrack operations, passed to the presentation's soundtrack (set
     // with SetSoundtrack). Without one nothing plays and no spectrum is had.
@@ -59,6 +64,12 @@ class GLWindow {
 
     // Fixed-step runs hand frames to a sink instead of presenting them.
     void SetFrameSink(FrameSink *sink) { frameSink = sink; }
+    // While false, Update neither presents nor takes a message: frames drawn
+    // only for the GL state they leave, on the way to another instant.
+    void SetPresenting(bool shown) { presenting = shown; }
+    // While true (a paused play), every frame shown is also kept, so that
+    // Wait can show it again.
+    void SetHolding(bool hold) { holding = hold; }
 
     SDL_Window *window = nullptr; // plays hwnd
     void *context = nullptr;      // plays hglrc (an SDL_GLContext)
@@ -85,10 +96,19 @@ class GLWindow {
     void FitToDrawable(Drawable drawable);
 
     void PresentFrame();
+    // What Update and Wait do with a message: Escape and a close become a
+    // quit, the player's keys are noted, a new size is fitted.
+    void TakeMessage(const SDL_Event &event);
+    // Keeps the frame about to be shown, and shows it again.
+    void HoldFrame();
+    void ShowHeldFrame();
 
     FrameSink *frameSink = nullptr;
     SoundtrackPlayer *soundtrack = nullptr;
+    bool presenting = true;
+    bool holding = false;
     std::unique_ptr<PictureScaler> scaler; // only while the scenes render at a smaller size
+    std::unique_ptr<PictureScaler> held;   // the frame a pause holds, when there is no scaler
     PictureArea picture;
     WindowSize asked; // the sizes the picture was asked for
     int width = 0;    // the design size the scenes draw for

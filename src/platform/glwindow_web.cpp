@@ -118,9 +118,15 @@ void GLWindow::FitToDrawable(Drawable drawable)
 
 bool GLWindow::Update()
 {
+    if (!presenting)
+        return true;
     PresentFrame();
     return true;
 }
+
+// The page never waits: a paused play returns to the browser each animation
+// frame, and the canvas keeps showing the frame last drawn.
+void GLWindow::Wait(int) {}
 
 void GLWindow::PlayMusic(const char *path, float offsetSeconds)
 {

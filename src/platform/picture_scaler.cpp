@@ -55,14 +55,29 @@ PictureScaler::~PictureScaler()
 
 void PictureScaler::Present(const PictureArea &area)
 {
+    Take(area);
+    Show(area);
+}
+
+void PictureScaler::Take(const PictureArea &area)
+{
+    if (texture == 0)
+        return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, area.renderX, area.renderY, area.renderWidth,
+                        area.renderHeight);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
+void PictureScaler::Show(const PictureArea &area)
+{
     if (texture == 0)
         return;
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT |
                  GL_POLYGON_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT);
-
     glBindTexture(GL_TEXTURE_2D, texture);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, area.renderX, area.renderY, area.renderWidth,
-                        area.renderHeight);
 
     // The bars, and whatever the scenes left outside their rectangle. A
     // whole-drawable clear is the rasteriser's cheapest way to paint pixels.

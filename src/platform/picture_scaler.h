@@ -20,8 +20,14 @@ class PictureScaler {
     // then renders at the picture's own size.
     bool Ok() const { return texture != 0; }
 
-    // Scales the rendered rectangle of `area` up into its picture, bars black.
+    // Scales the rendered rectangle of `area` up into its picture, bars black:
+    // Take, then Show.
     void Present(const PictureArea &area);
+    // Copies the rendered rectangle of `area` into the texture.
+    void Take(const PictureArea &area);
+    // Draws the frame last taken into the picture of `area`, bars black (once
+    // more, when the window system lost what was shown).
+    void Show(const PictureArea &area);
 
   private:
     unsigned int texture = 0;

@@ -8,7 +8,7 @@
 
 #include "assets/png_writer.h"
 #include "platform/host.h"
-#include "presentation/main_loop.h"
+#include "presentation/presentation.h"
 
 int64_t PassAt(const FixedStepClock &clock, double seconds)
 {
@@ -58,10 +58,11 @@ bool ShotSink::TakePixels(const uint8_t *pixels, int width, int height)
 int64_t ShotFrameCount(const std::vector<double> &seconds, int64_t fpsNumerator, int64_t fpsDenominator)
 {
     const FixedStepClock clock(fpsNumerator, fpsDenominator);
-    int64_t last = -1;
+    std::vector<int64_t> passes;
     for (double s : seconds)
-        last = std::max(last, PassAt(clock, s));
-    return last + 1;
+        passes.push_back(PassAt(clock, s));
+    std::sort(passes.begin(), passes.end());
+    return std::unique(passes.begin(), passes.end()) - passes.begin();
 }
 
 int RunShots(const std::string &directory, const std::vector<double> &seconds, int64_t fpsNumerator,
@@ -81,7 +82,15 @@ int RunShots(const std::string &directory, const std::vector<double> &seconds, i
     config.frameSink = &sink;
     config.windowSize = size;
     config.windowSize.offscreen = true;
-    RunPresentation(config);
+    Presentation presentation(config);
+    if (presentation.WindowReady()) {
+        presentation.Start();
+        for (int64_t pass : sink.Passes()) {
+            presentation.StepTo(pass);
+            if (!presentation.Turn([] { return false; }))
+                break;
+        }
+    }
     for (const std::string &path : sink.Written())
         std::printf("%s\n", path.c_str());
     if (!sink.Complete()) {

@@ -21,6 +21,8 @@ class ShotSink final : public PixelSink {
     // Every shot written.
     bool Complete() const { return !failed && next == passes.size(); }
     const std::vector<std::string> &Written() const { return written; }
+    // The passes shot, ascending, each once.
+    const std::vector<int64_t> &Passes() const { return passes; }
 
   private:
     const FixedStepClock &clock;
@@ -37,11 +39,13 @@ class ShotSink final : public PixelSink {
 // The pass of a fixed-step run that shows the given second.
 int64_t PassAt(const FixedStepClock &clock, double seconds);
 
-// Frames a run of shots renders: every pass from 0 to the last shot's.
+// Frames a run of shots renders: one for each instant that falls on a pass
+// of its own (two instants within a pass are one frame).
 int64_t ShotFrameCount(const std::vector<double> &seconds, int64_t fpsNumerator, int64_t fpsDenominator);
 
-// Renders the shots; returns the process exit status. onFrame, when set,
-// hears the count of frames rendered after each one (for progress).
+// Renders the shots, each instant reached directly (the frame a run from 0
+// at that rate draws there); returns the process exit status. onFrame, when
+// set, hears the count of frames rendered after each one (for progress).
 int RunShots(const std::string &directory, const std::vector<double> &seconds, int64_t fpsNumerator,
              int64_t fpsDenominator, const WindowSize &size = {},
              const std::function<void(int64_t frames)> &onFrame = {});

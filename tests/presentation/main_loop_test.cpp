@@ -5,6 +5,7 @@
 #include "fake_timeline.h"
 #include "platform/timer.h"
 #include "presentation/main_loop.h"
+#include "presentation/presentation.h"
 #include "support/counting_sink.h"
 #include "support/offscreen_gl.h"
 #include "support/scripted_clock.h"

@@ -91,19 +91,19 @@ TEST(Shots, TheProgramWritesThreeFramesOfThreeWindows)
     }
 }
 
-// Every frame from 0 to the last shot is rendered; the run says how far it
-// is on standard error, one line per tenth when that is not a terminal.
+// Each instant is reached directly: a run renders one frame a shot, however
+// late, and says how far it is on standard error when that is not a terminal.
 TEST(Shots, TheProgramShowsItsProgress)
 {
-    EXPECT_EQ(ShotFrameCount({0.5, 2.0, 1.0}, 10, 1), 21);
+    EXPECT_EQ(ShotFrameCount({0.5, 2.0, 1.0}, 10, 1), 3);
     EXPECT_EQ(ShotFrameCount({0.0}, 60, 1), 1);
-    EXPECT_EQ(ShotFrameCount({62.5}, 60000, 1001), 3747);
+    EXPECT_EQ(ShotFrameCount({62.5, 62.5001}, 60000, 1001), 1) << "two instants of one pass are one frame";
 
     const TempDir temp;
     const fs::path &dir = temp.path;
     const std::string command = std::string("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ") +
                                 QUILLANE_BINARY + " -C " + dir.string() +
-                                " --shots shots --at 0.5,2 --fps 10 2>" + (dir / "stderr.txt").string() +
+                                " --shots shots --at 0.5,2,200 --fps 10 2>" + (dir / "stderr.txt").string() +
                                 " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream log(dir / "stderr.txt");
@@ -111,9 +111,9 @@ TEST(Shots, TheProgramShowsItsProgress)
     for (std::string line; std::getline(log, line);)
         if (line.rfind("quillane: shots ", 0) == 0)
             progress.push_back(line);
-    ASSERT_EQ(progress.size(), 10u);
-    EXPECT_EQ(progress.front().rfind("quillane: shots 14% (3/21 frames, ", 0), 0u) << progress.front();
-    EXPECT_EQ(progress.back().rfind("quillane: shots 100% (21/21 frames, ", 0), 0u) << progress.back();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_LE(progress.size(), 3u);
+    EXPECT_EQ(progress.back().rfind("quillane: shots 100% (3/3 frames, ", 0), 0u) << progress.back();
 }
 
 TEST(Shots, BadArgumentsExitNonZero)

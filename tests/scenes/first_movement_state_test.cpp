@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame_state.h"
-#include "presentation/main_loop.h"
+#include "presentation/presentation.h"
 #include "support/offscreen_gl.h"
 #include "test_media.h"
 

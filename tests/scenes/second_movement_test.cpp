@@ -19,7 +19,7 @@
 #include "platform/clock.h"
 #include "platform/timer.h"
 #include "presentation/fixed_step.h"
-#include "presentation/main_loop.h"
+#include "presentation/presentation.h"
 #include "presentation/timeline.h"
 #include "scene_fixture.h"
 #include "scenes/common.h"

@@ -8,7 +8,7 @@
 #include "mp3_fixture.h"
 #include "platform/clock.h"
 #include "platform/glwindow.h"
-#include "presentation/main_loop.h"
+#include "presentation/presentation.h"
 #include "support/counting_sink.h"
 #include "support/offscreen_gl.h"
 #include "support/temp_dir.h"
