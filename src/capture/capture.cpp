@@ -11,6 +11,7 @@
 #include "capture/writer.h"
 #include "platform/host.h"
 #include "platform/clock.h"
+#include "presentation/fixed_step.h"
 #include "presentation/presentation.h"
 #include "presentation/timeline.h"
 #include "sound/pcm_decoder.h"
@@ -23,6 +24,16 @@ int64_t CaptureFrameCount(double durationSeconds, int64_t fpsNumerator, int64_t 
     // 0.3 s at 10 fps three frames, although 0.3 * 10 is a little above 3.
     const double passes = seconds * static_cast<double>(fpsNumerator) / static_cast<double>(fpsDenominator);
     return static_cast<int64_t>(std::ceil(passes - 1e-9 * std::max(1.0, passes)));
+}
+
+int64_t CaptureFrameCountFrom(int64_t firstPass, double durationSeconds, int64_t fpsNumerator,
+                              int64_t fpsDenominator)
+{
+    const double first = static_cast<double>(firstPass) * static_cast<double>(fpsDenominator) /
+                         static_cast<double>(fpsNumerator);
+    const double end = static_cast<double>(kPresentationEnd) / 10.0;
+    const double until = durationSeconds > 0.0 ? std::min(first + durationSeconds, end) : end;
+    return std::max<int64_t>(CaptureFrameCount(until, fpsNumerator, fpsDenominator) - firstPass, 0);
 }
 
 std::vector<int16_t> LoadCaptureSound(const char *path)
@@ -39,11 +50,19 @@ int RunCapture(const CaptureRequest &request)
 {
     VideoSettings settings = request.video;
     settings.layout = PixelLayout::Bgra; // as the capture sink reads the frames back
-    const int64_t presentationFrames = CaptureFrameCount(0.0, settings.fpsNumerator, settings.fpsDenominator);
-    const int64_t limit =
-        request.durationSeconds > 0.0
-            ? CaptureFrameCount(request.durationSeconds, settings.fpsNumerator, settings.fpsDenominator)
-            : 0;
+    FixedStepClock clock(settings.fpsNumerator, settings.fpsDenominator);
+    const int64_t firstPass = PassAt(clock, request.startSeconds);
+    const int64_t frames =
+        CaptureFrameCountFrom(firstPass, request.durationSeconds, settings.fpsNumerator, settings.fpsDenominator);
+    // The video's sound begins with its first frame: the frame of the
+    // soundtrack a fixed-step run hears at that pass.
+    const int64_t soundFrom = firstPass * settings.fpsDenominator * kPcmRate / settings.fpsNumerator;
+    if (frames <= 0) {
+        std::fprintf(stderr, "quillane: --start %g s: no frame of the presentation is left at %g frames a second\n",
+                     request.startSeconds,
+                     static_cast<double>(settings.fpsNumerator) / static_cast<double>(settings.fpsDenominator));
+        return 1;
+    }
 
     VideoWriter writer(settings);
     if (!writer.Ok()) {
@@ -52,13 +71,18 @@ int RunCapture(const CaptureRequest &request)
     }
 
     InterruptGuard interruptGuard;
-    CaptureProgress progress(limit > 0 ? limit : presentationFrames, stderr, IsTerminal(stderr));
+    CaptureProgress progress(frames, stderr, IsTerminal(stderr));
     CaptureSink sink(
-        writer, limit, [] { return LoadCaptureSound(kSoundtrackPath); },
-        [&progress](int64_t frames) { progress.Update(frames); });
+        writer, frames,
+        [soundFrom] {
+            std::vector<int16_t> pcm = LoadCaptureSound(kSoundtrackPath);
+            pcm.erase(pcm.begin(), pcm.begin() + std::min<size_t>(pcm.size(), 2 * static_cast<size_t>(soundFrom)));
+            return pcm;
+        },
+        [&progress](int64_t taken) { progress.Update(taken); });
 
-    FixedStepClock clock(settings.fpsNumerator, settings.fpsDenominator);
     PresentationConfig config;
+    config.startSeconds = clock.PassSeconds(firstPass);
     config.fullScreen = false;
     config.fixedStep = &clock;
     config.frameSink = &sink;
@@ -83,20 +107,20 @@ int RunCapture(const CaptureRequest &request)
         return 1;
     }
 
-    const int64_t frames = writer.FramesWritten();
-    const double seconds = static_cast<double>(frames) * static_cast<double>(settings.fpsDenominator) /
+    const int64_t written = writer.FramesWritten();
+    const double seconds = static_cast<double>(written) * static_cast<double>(settings.fpsDenominator) /
                            static_cast<double>(settings.fpsNumerator);
     std::fprintf(stderr,
                  "quillane: %lld frames (%.3f s of video) in %.1f s, %.2f x real time; rendering %.1f s, "
                  "waiting for the encoder %.1f s, encoding %.1f s on its own thread\n",
-                 static_cast<long long>(frames), seconds, elapsed, seconds > 0.0 ? elapsed / seconds : 0.0,
+                 static_cast<long long>(written), seconds, elapsed, seconds > 0.0 ? elapsed / seconds : 0.0,
                  sink.renderSeconds, sink.waitSeconds, sink.encodeSeconds);
     int status = 0;
     if (sink.StopReason() == CaptureSink::Stop::Interrupted) {
         const int signal = InterruptSignal();
         std::fprintf(stderr,
                      "quillane: interrupted by %s; the video holds the %lld frames rendered until then\n",
-                     InterruptSignalName(signal), static_cast<long long>(frames));
+                     InterruptSignalName(signal), static_cast<long long>(written));
         status = 128 + signal;
     }
     std::printf("%s\n", settings.path.c_str());

@@ -10,7 +10,8 @@ struct CaptureRequest {
     // frame is scaled into it) and its rate the presentation's fixed step.
     // The pixel layout is the capture's own choice and is set by RunCapture.
     VideoSettings video;
-    double durationSeconds = 0.0; // 0: the whole presentation
+    double durationSeconds = 0.0; // 0: to the end of the presentation
+    double startSeconds = 0.0;    // the video begins there, its sound too
     int renderWidth = 0;          // 0: render at the picture's own size
     int renderHeight = 0;
 };
@@ -18,6 +19,11 @@ struct CaptureRequest {
 // Frames of a capture of the given length: every pass whose time lies before
 // it. Without a length, every pass of the presentation.
 int64_t CaptureFrameCount(double durationSeconds, int64_t fpsNumerator, int64_t fpsDenominator);
+
+// The same for a capture that begins at the pass `firstPass`: its passes
+// before that length from there, or before the end.
+int64_t CaptureFrameCountFrom(int64_t firstPass, double durationSeconds, int64_t fpsNumerator,
+                              int64_t fpsDenominator);
 
 // Renders the presentation offscreen at the fixed frame rate into an MP4
 // video with the soundtrack; progress on standard error, the file's path on

@@ -111,6 +111,7 @@ int main(int argc, char **argv)
         capture.video.fpsNumerator = options.fpsNumerator;
         capture.video.fpsDenominator = options.fpsDenominator;
         capture.durationSeconds = options.durationSeconds;
+        capture.startSeconds = options.startSeconds;
         capture.renderWidth = render.width;
         capture.renderHeight = render.height;
         // The benchmark compares x264's speed settings through this.
@@ -122,6 +123,8 @@ int main(int argc, char **argv)
     PresentationConfig config;
     config.fullScreen = !options.windowed;
     config.windowSize = size;
+    config.startSeconds = options.startSeconds;
+    config.loop = options.loop;
     std::unique_ptr<FrameLog> frameLog;
     if (!options.frameLog.empty()) {
         frameLog = std::make_unique<FrameLog>(options.frameLog);

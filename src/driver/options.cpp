@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 #include "capture/writer.h"
@@ -47,6 +48,25 @@ bool ParseShotTimes(const std::string &text, std::vector<double> &times, std::st
     }
     return true;
 }
+bool ParseStart(const std::string &text, double &seconds, std::string &error)
+{
+    size_t used = 0;
+    try {
+        seconds = std::stod(text, &used);
+    } catch (const std::exception &) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || !std::isfinite(seconds)) {
+        error = "--start: '" + text + "' is not a time in seconds";
+        return false;
+    }
+    if (seconds < 0.0 || seconds >= kPresentationEnd / 10.0) {
+        error = "--start: " + text + " s is outside the presentation (0 to 225 s)";
+        return false;
+    }
+    return true;
+}
+
 bool ParseDuration(const std::string &text, double &seconds, std::string &error)
 {
     size_t used = 0;
@@ -108,12 +128,18 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
     CLI::App app{"quillane: a real-time audiovisual presentation by velmora.\n"
                  "Without options it plays full screen at 800x600; Escape ends it early.",
                  "quillane"};
+    app.footer("Keys while playing:\n"
+               "  Space        pause, and go on\n"
+               "  Left, Right  jump 5 s back or on\n"
+               "  Home         back to the start\n"
+               "  Escape       end");
     app.set_version_flag("--version", std::string("quillane ") + QUILLANE_VERSION);
     std::string at;
     std::string fps;
     std::string size;
     std::string duration;
     std::string renderSize;
+    std::string start;
     auto *windowed = app.add_flag("--windowed", options.windowed, "Play in a window instead of full screen");
     app.add_option("-C", options.directory, "Run in DIR (where data/ is)")->option_text("DIR");
     auto *shots = app.add_option("--shots", options.shotsDirectory,
@@ -132,6 +158,13 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
     app.add_option("--duration", duration, "Capture only the first S seconds")
         ->option_text("S")
         ->needs(capture);
+    app.add_option("--start", start,
+                   "Begin at that many seconds (0 to 225): play, a capture or frame shots. Play has no "
+                   "frame rate of its own and begins there as a run at 60 frames a second would")
+        ->option_text("S");
+    app.add_flag("--loop", options.loop, "Play again from the start at the end, until Escape or a close")
+        ->excludes(shots)
+        ->excludes(capture);
     app.add_option("--fps", fps,
                    "Frame rate of a capture or frame shots (default 60; fractions like 60000/1001)")
         ->option_text("N");
@@ -187,6 +220,14 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
     }
     if (error.empty() && !duration.empty())
         ParseDuration(duration, options.durationSeconds, error);
+    if (error.empty() && !start.empty())
+        ParseStart(start, options.startSeconds, error);
+    for (double shot : options.shotTimes)
+        if (error.empty() && shot < options.startSeconds) {
+            char text[96];
+            std::snprintf(text, sizeof text, "--at: %g s lies before --start %g s", shot, options.startSeconds);
+            error = text;
+        }
     if (error.empty() && !options.captureFile.empty()) {
         if (!ContainerForPath(options.captureFile))
             error = "--capture: '" + options.captureFile +

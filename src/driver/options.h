@@ -22,6 +22,8 @@ struct Options {
     int renderWidth = 0;
     int renderHeight = 0;
     bool renderNative = false;
+    double startSeconds = 0.0; // --start: where play, a capture or frame shots begin
+    bool loop = false;         // --loop: play again from 0 at the end, until Escape
 };
 
 // The default render size of live play: the size the scenes were made for.

@@ -157,31 +157,39 @@ TEST_F(CaptureRunTest, ShortCaptureHasEveryFrameAndSoundAsLongAsThePicture)
 
 // A tone at spectrum entry 30 switched on so that the spectrum of the frame
 // at 3.0 s is the first to hear it: the opening's logo jumps in that frame
-// and not before, and the video's sound has the tone from its own sample.
+// and not before, and the video's sound has the tone from its own sample;
+// so too in a capture that begins later, at its frame and sample of 3.0 s.
 TEST_F(CaptureRunTest, LogoJumpsWithTheToneInTheFrameOfItsTime)
 {
     constexpr int kFps = 10;
-    constexpr int kJumpFrame = 30;
-    constexpr int64_t kOnset = kJumpFrame * 44100 / kFps - 1024; // the spectrum sees 1024 samples
+    constexpr int kJumpPass = 30;
+    constexpr int64_t kOnset = kJumpPass * 44100 / kFps - 1024; // the spectrum sees 1024 samples
     WriteSoundtrack(6.0, kOnset, 30.0 * 44100.0 / 1024.0);
-    const std::string path = directory + "/sync.mp4";
-    const CommandResult run =
-        Quillane("--capture " + ShellQuote(path) + " --fps 10 --duration 3.5 --size 320x240");
-    ASSERT_EQ(run.status, 0) << run.err;
+    for (const int startPass : {0, 12}) {
+        SCOPED_TRACE("--start " + std::to_string(startPass / kFps) + "." + std::to_string(startPass % kFps));
+        const int jumpFrame = kJumpPass - startPass;
+        const std::string path = directory + "/sync.mp4";
+        const CommandResult run = Quillane("--capture " + ShellQuote(path) + " --fps 10 --duration " +
+                                           std::to_string(3.5 - startPass / 10.0) + " --start " +
+                                           std::to_string(startPass / 10.0) + " --size 320x240");
+        ASSERT_EQ(run.status, 0) << run.err;
 
-    const std::vector<int16_t> sound = DecodeAudioMono(path);
-    EXPECT_NEAR(FirstLoudSample(sound, static_cast<int>(0.3 * 0.9 * 32767)), kOnset, 88); // within 2 ms
+        const std::vector<int16_t> sound = DecodeAudioMono(path);
+        EXPECT_NEAR(FirstLoudSample(sound, static_cast<int>(0.3 * 0.9 * 32767)),
+                    kOnset - startPass * 44100 / kFps, 88); // within 2 ms
 
-    const auto frames = DecodeFrames(path, kJumpFrame + 3, 320, 240);
-    ASSERT_EQ(frames.size(), size_t{kJumpFrame + 3});
-    std::vector<double> change(frames.size(), 0.0); // change[k]: from frame k - 1 to frame k
-    for (size_t k = 1; k < frames.size(); ++k)
-        change[k] = MeanFrameDifference(frames[k - 1], frames[k], 320, 240);
-    double before = 0.0;
-    for (int k = 1; k < kJumpFrame; ++k)
-        before = std::max(before, change[k]);
-    EXPECT_GT(change[kJumpFrame], 1.0) << "the logo does not jump at 3.0 s";
-    EXPECT_GT(change[kJumpFrame], 3.0 * before) << "the picture moved as much before the tone";
+        const auto frames = DecodeFrames(path, jumpFrame + 3, 320, 240);
+        ASSERT_EQ(frames.size(), size_t(jumpFrame + 3));
+        std::vector<double> change(frames.size(), 0.0); // change[k]: from frame k - 1 to frame k
+        for (size_t k = 1; k < frames.size(); ++k)
+            change[k] = MeanFrameDifference(frames[k - 1], frames[k], 320, 240);
+        double before = 0.0;
+        for (int k = 1; k < jumpFrame; ++k)
+            before = std::max(before, change[k]);
+        EXPECT_GT(change[jumpFrame], 1.0) << "the logo does not jump at 3.0 s";
+        EXPECT_GT(change[jumpFrame], 3.0 * before) << "the picture moved as much before the tone";
+        fs::remove(path);
+    }
 }
 
 TEST_F(CaptureRunTest, InterruptionLeavesAFileWithEveryFrameWritten)

@@ -62,6 +62,16 @@ TEST(Options, BadArgumentsAreRefused)
         {"--render-size", "Native"},
         {"--render-size", ""},
         {"--render-size"},
+        {"--start", "-3"},                                    // before the start
+        {"--start", "900"},                                   // after the end
+        {"--start", "225"},                                   // the end itself
+        {"--start", "nan"},
+        {"--start", "1e999"},
+        {"--start", "ten"},
+        {"--start"},
+        {"--shots", "out", "--at", "5,30", "--start", "10"}, // an instant before the start
+        {"--loop", "--capture", "out.mp4"},                   // a file has an end
+        {"--loop", "--shots", "out", "--at", "5"},
     };
     for (const auto &args : cases) {
         Options options;
@@ -130,5 +140,34 @@ TEST(Options, RenderSizeByDefaultAndAsGiven)
         const RenderSize render = ChosenRenderSize(options);
         EXPECT_EQ(render.width, c.width) << line;
         EXPECT_EQ(render.height, c.height) << line;
+    }
+}
+
+// --start begins play, a capture or frame shots there; --loop plays again at the end.
+TEST(Options, StartAndLoop)
+{
+    struct Case {
+        std::vector<const char *> args;
+        double start;
+        bool loop;
+    };
+    const Case cases[] = {
+        {{}, 0.0, false},
+        {{"--start", "189.5"}, 189.5, false},
+        {{"--windowed", "--loop"}, 0.0, true},
+        {{"--loop", "--start", "210"}, 210.0, true},
+        {{"--start", "0"}, 0.0, false},
+        {{"--start", "224.99"}, 224.99, false},
+        {{"--capture", "out.mp4", "--start", "100", "--duration", "5"}, 100.0, false},
+        {{"--shots", "out", "--at", "30,40", "--start", "30"}, 30.0, false},
+    };
+    for (const Case &c : cases) {
+        std::string line;
+        for (const char *arg : c.args)
+            line += std::string(arg) + " ";
+        Options options;
+        ASSERT_EQ(Parse(c.args, options), ParseResult::Run) << line;
+        EXPECT_EQ(options.startSeconds, c.start) << line;
+        EXPECT_EQ(options.loop, c.loop) << line;
     }
 }
