@@ -39,8 +39,8 @@ class AudioBackend {
     // Plays; a backend with a queue of its own fills it whole first, so that
     // playback starts with a full queue. Returns once playing.
     virtual void Start() = 0;
-    // Returns once nothing more is rendered; what was queued and not yet
-    // heard is dropped, so that the next Start is heard from its first frame.
+    // Returns once nothing more is rendered. What was queued and not yet
+    // heard is never heard: the next Start is heard from its first frame.
     virtual void Stop() = 0;
     // Called by the core every so often while the backend is open, on a
     // thread of its own: a backend whose library may fall silent without a

@@ -44,7 +44,6 @@ constexpr int kQueuedMs = 200;
     X(pa_stream_write) \
     X(pa_stream_get_latency) \
     X(pa_stream_cork) \
-    X(pa_stream_flush) \
     X(pa_stream_disconnect) \
     X(pa_stream_unref) \
     X(pa_operation_unref)
@@ -106,6 +105,15 @@ class PulseBackend final : public AudioBackend {
     void Start() override
     {
         pa.pa_threaded_mainloop_lock(loop);
+        // A stream that sat corked for a while (since it was opened, or since
+        // a pause) reports what is heard late for seconds once it plays again
+        // (seen: 0.1 to 0.5 s late after 2 s corked). Every play gets a stream
+        // of its own, made, filled and started at once, as the first one was.
+        if (!ReplaceStream()) {
+            pa.pa_threaded_mainloop_unlock(loop);
+            feed.Lost("PulseAudio: the server took no new stream");
+            return;
+        }
         running = true;
         // The server asked for data while we were stopped: give it all at once
         // before playing, so that playback starts with a full queue.
@@ -121,10 +129,8 @@ class PulseBackend final : public AudioBackend {
         // Write requests come on the loop's thread, with it locked.
         pa.pa_threaded_mainloop_lock(loop);
         running = false;
+        // What it holds is never heard: the next play has a stream of its own.
         Cork(true);
-        // What is queued is dropped: a play from elsewhere starts with its own sound.
-        if (pa_operation *o = pa.pa_stream_flush(stream, nullptr, nullptr))
-            pa.pa_operation_unref(o);
         pa.pa_threaded_mainloop_unlock(loop);
     }
 
@@ -133,6 +139,22 @@ class PulseBackend final : public AudioBackend {
     {
         if (pa_operation *o = pa.pa_stream_cork(stream, corked ? 1 : 0, nullptr, nullptr))
             pa.pa_operation_unref(o);
+    }
+
+    // With the loop locked: the stream taken apart, quietly, and a new one in
+    // its place; true once that one plays to the server.
+    bool ReplaceStream()
+    {
+        if (stream) {
+            pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa.pa_stream_set_write_callback(stream, nullptr, nullptr);
+            pa.pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+            pa.pa_stream_disconnect(stream);
+            pa.pa_stream_unref(stream);
+            stream = nullptr;
+        }
+        connected = ConnectStream();
+        return connected;
     }
 
     // With the loop locked: true once the stream plays to the server.

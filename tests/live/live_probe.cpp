@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "check_parts.h"
 #include "close_window.h"
 #include "pulse_recorder.h"
 #include "recording_analysis.h"
@@ -49,6 +50,9 @@ int Usage()
                          "  live_probe play FILE.mp3 SECONDS\n"
                          "  live_probe check-sound REFERENCE.mp3 RECORDING.raw [--whole] [--edges SECONDS]\n"
                          "  live_probe check-sync RECORDING.raw STAMPS.txt FRAME_LOG [--whole]\n"
+                         "  live_probe check-parts REFERENCE.mp3 RECORDING.raw STAMPS.txt FRAME_LOG [--parts N] "
+                         "[--pauses-silent]\n"
+                         "  live_probe check-still SECONDS\n"
                          "  live_probe now\n"
                          "  live_probe watch-stalls OUT.txt MINIMUM_MS\n"
                          "  live_probe stall-machine MS\n"
@@ -724,6 +728,14 @@ int main(int argc, char **argv)
     }
     if (command == "check-sync" && args.size() >= 4)
         return CheckSync(args[1], args[2], args[3], whole);
+    if (command == "check-parts" && args.size() >= 5) {
+        const auto count = std::find(args.begin(), args.end(), "--parts");
+        const int parts = count != args.end() && count + 1 != args.end() ? std::atoi(count[1].c_str()) : 0;
+        const bool silent = std::find(args.begin(), args.end(), "--pauses-silent") != args.end();
+        return CheckParts(args[1], args[2], args[3], args[4], parts, silent);
+    }
+    if (command == "check-still" && args.size() == 2)
+        return CheckStill(std::atof(args[1].c_str()));
     if (command == "now" && args.size() == 1)
         return Now();
     if (command == "stall-machine" && args.size() == 2)

@@ -6,7 +6,7 @@
 #   [RIG_SOUND_SERVER=pulseaudio|pipewire] [RIG_SDL_AUDIO=[sdl,]pulseaudio|pipewire]
 #   [RIG_PLAYER_ENV="NAME=VALUE ..."] [RIG_PLAYER_ROOT=DIR RIG_PLAYER=PROGRAM]
 #   [RIG_WINE_EXE=quillane.exe [RIG_WINE_PREFIX=DIR]]
-#   live_rig.sh BUILD_DIR sound|sync|restart|restarts|ways-out|wayland|windows [SECONDS]
+#   live_rig.sh BUILD_DIR sound|sync|restart|restarts|ways-out|wayland|windows|loop|keys|soak [SECONDS]
 #
 #   sound     the whole presentation full screen (800x600 switched from a
 #             1024x768 desktop); every 10 ms of the soundtrack heard, at one
@@ -28,6 +28,8 @@
 #   wayland   on Weston's 1024x600 output, natively and through Xwayland:
 #             full screen at 4:3 between black bars with the output's mode
 #             kept, Escape, closing the window; the frame rate in a window
+#   loop, keys, soak
+#             a player's plays: see player_scenarios.sh
 #   windows   quillane.exe under Wine: no data gives one message box and
 #             status 1; full screen switches to 800x600 and back, left by
 #             Escape and by closing; a minute (or SECONDS) in a window is heard
@@ -1336,6 +1338,9 @@ scenario_windows() {
   return "$verdict"
 }
 
+# The plays of a player: loop, keys, soak.
+. "$(dirname "$0")/player_scenarios.sh"
+
 case "$scenario" in
   sound) scenario_sound ;;
   windows) scenario_windows ;;
@@ -1344,5 +1349,8 @@ case "$scenario" in
   restarts) scenario_restarts ;;
   ways-out) scenario_ways_out ;;
   wayland) scenario_wayland ;;
+  loop) scenario_loop ;;
+  keys) scenario_keys ;;
+  soak) scenario_soak ;;
   *) fail "no scenario '$scenario'" ;;
 esac
