@@ -1,7 +1,9 @@
-// The page around the program: the start screen with the media's progress,
-// the program's messages, and what a test reads back (the frame log, the
-// fixed-step shots). Query string: ?shots=7,12.5[&fps=60] renders those
-// instants in fixed steps; ?frame-log collects every pass's timing line.
+// The page around the program: the start screen with the media's progress
+// and the choice to loop, the program's messages, and what a test reads back
+// (the frame log, the fixed-step shots). Query string: ?start=S plays from S
+// seconds; ?loop plays again from the start at the end; ?shots=7,12.5[&fps=60]
+// renders those instants in fixed steps; ?frame-log collects every pass's
+// timing line.
 'use strict';
 
 var quillanePage = (function () {
@@ -10,13 +12,22 @@ var quillanePage = (function () {
   if (query.has('shots')) args.push('--shots', query.get('shots'));
   if (query.has('fps')) args.push('--fps', query.get('fps'));
   if (query.has('frame-log')) args.push('--frame-log');
+  if (query.has('start')) args.push('--start', query.get('start'));
+  if (query.has('loop')) args.push('--loop');
 
   var start = document.getElementById('start');
   var status = document.getElementById('status');
   var progress = document.getElementById('progress');
   var progressDone = document.getElementById('progress-done');
   var play = document.getElementById('play');
+  var loop = document.getElementById('loop');
   var messages = document.getElementById('messages');
+  loop.checked = query.has('loop');
+  // The choice is not a click to play: it stops at its own label.
+  loop.parentElement.addEventListener('click', function (event) { event.stopPropagation(); });
+  loop.addEventListener('change', function () {
+    if (Module['_quillane_set_loop']) Module['_quillane_set_loop'](loop.checked ? 1 : 0);
+  });
 
   // What a test reads: the stage the program is in, its messages, every
   // frame log line (a play begins with its "zero" line) and the shots as PNG

@@ -1,10 +1,12 @@
 // The browser build's entry. The page loads the media into the file system
 // (quillane-data.js) and runs main, which prepares the presentation (window,
 // media, the soundtrack decoded) behind the start screen; a click or a key
-// plays it, one turn of the main loop an animation frame (the page may not
-// wait in a loop of its own); Escape or the end at 225 s brings the start
-// screen back to play again. With --shots the page renders those instants in
-// fixed steps instead, as the desktop's frame shots do, into /shots.
+// plays it (from --start, looped with --loop or the start screen's choice),
+// one turn of the main loop an animation frame (the page may not wait in a
+// loop of its own); Space, Left, Right and Home play as on the desktop;
+// Escape or the end at 225 s brings the start screen back to play again.
+// With --shots the page renders those instants in fixed steps instead, each
+// reached directly, as the desktop's frame shots do, into /shots.
 
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
@@ -24,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/page_input.h"
+#include "platform/player_keys.h"
 #include "presentation/fixed_step.h"
 #include "presentation/presentation.h"
 
@@ -44,6 +47,8 @@ struct PageOptions {
     std::vector<double> shotTimes; // --shots 7,12.5: fixed-step shots at those seconds
     int64_t fps = 60;              // --fps N: their frame rate
     bool frameLog = false;         // --frame-log: every pass's timing line to the page
+    double startSeconds = 0.0;     // --start S: where a play begins
+    bool loop = false;             // --loop: play again from 0 at the end
 };
 
 // Seconds separated by commas, each finite and from 0 to the end; false otherwise.
@@ -84,6 +89,15 @@ PageOptions ParsePageOptions(int argc, char **argv)
                 std::fprintf(stderr, "quillane: --fps %s: not a frame rate from 1 to 1000\n", value);
         } else if (arg == "--frame-log") {
             options.frameLog = true;
+        } else if (arg == "--start" && ++i < argc) {
+            char *end = nullptr;
+            const double seconds = std::strtod(value, &end);
+            if (end != value && *end == '\0' && seconds >= 0.0 && seconds < 225.0)
+                options.startSeconds = seconds;
+            else
+                std::fprintf(stderr, "quillane: --start %s: not seconds from 0 to 225; playing from 0\n", value);
+        } else if (arg == "--loop") {
+            options.loop = true;
         } else {
             std::fprintf(stderr, "quillane: %s: not an option of the page\n", arg.c_str());
         }
@@ -108,6 +122,7 @@ struct Page {
     std::unique_ptr<FrameLog> frameLog;
     std::unique_ptr<FixedStepClock> shotClock;
     std::unique_ptr<ShotSink> shotSink;
+    size_t nextShot = 0; // of the sink's passes
     std::unique_ptr<Presentation> presentation;
 };
 
@@ -119,6 +134,8 @@ void Prepare()
 {
     PresentationConfig config;
     config.fullScreen = false;
+    config.startSeconds = page.options.startSeconds;
+    config.loop = page.options.loop;
     // Each play's log starts with its own zero line.
     if (page.options.frameLog)
         page.frameLog = std::make_unique<FrameLog>([](const char *lines) { FrameLogToPage(lines); });
@@ -132,6 +149,8 @@ void Prepare()
 void Play()
 {
     ForgetEscape();
+    ForgetPlayerKeys();
+    page.presentation->SetLoop(page.options.loop);
     page.presentation->Start();
     page.stage = Stage::Playing;
     TellPage("playing");
@@ -167,14 +186,17 @@ void StartShots()
     TellPage("shots");
 }
 
-// Passes in fixed steps for a share of each animation frame: every pass from
-// time 0 is drawn, so a late instant takes a while; the page stays responsive.
+// Shots for a share of each animation frame, each instant reached directly;
+// the page stays responsive.
 void ShotsFrame()
 {
     const double until = emscripten_get_now() + 40.0;
-    bool going = true;
-    while (going && emscripten_get_now() < until)
-        going = page.presentation->Turn([] { return false; });
+    const std::vector<int64_t> &passes = page.shotSink->Passes();
+    bool going = page.nextShot < passes.size();
+    while (going && emscripten_get_now() < until) {
+        page.presentation->StepTo(passes[page.nextShot++]);
+        going = page.presentation->Turn([] { return false; }) && page.nextShot < passes.size();
+    }
     if (going)
         return;
     page.presentation.reset();
@@ -259,6 +281,16 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent *event, void *)
     }
     if (event->repeat)
         return EM_FALSE;
+    // The player's keys, as on the desktop; the page does not scroll by them.
+    if (page.stage == Stage::Playing) {
+        const PlayerKey key = std::strcmp(event->key, " ") == 0            ? PlayerKey::Pause
+                              : std::strcmp(event->key, "ArrowLeft") == 0  ? PlayerKey::Back
+                              : std::strcmp(event->key, "ArrowRight") == 0 ? PlayerKey::Forward
+                              : std::strcmp(event->key, "Home") == 0       ? PlayerKey::Home
+                                                                           : PlayerKey::None;
+        NotePlayerKey(key);
+        return key != PlayerKey::None ? EM_TRUE : EM_FALSE;
+    }
     if (page.stage == Stage::Waiting || page.stage == Stage::Ended) {
         AskToPlay();
         return EM_TRUE;
@@ -291,6 +323,12 @@ EMSCRIPTEN_KEEPALIVE void quillane_start()
 EMSCRIPTEN_KEEPALIVE void quillane_toggle_full_screen()
 {
     ToggleFullScreen();
+}
+
+// The start screen's choice: the next play loops, or not.
+EMSCRIPTEN_KEEPALIVE void quillane_set_loop(int loop)
+{
+    page.options.loop = loop != 0;
 }
 }
 

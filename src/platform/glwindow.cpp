@@ -190,14 +190,7 @@ void GLWindow::SetUpPicture(const WindowSize &size, Drawable drawable)
 {
     asked = size;
     FitToDrawable(drawable);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 10000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_CULL_FACE);
+    SetStartState();
 }
 
 void GLWindow::FitToDrawable(Drawable drawable)
@@ -211,23 +204,7 @@ void GLWindow::FitToDrawable(Drawable drawable)
 #ifdef QUILLANE_GL_LAYER
     GlLayerResize(drawable.width, drawable.height);
 #endif
-    PictureArea area = FitPicture(drawable.width, drawable.height, asked.renderWidth, asked.renderHeight);
-    scaler.reset();
-    held.reset(); // its size was the old picture's
-    if (area.Scaled()) {
-        scaler = std::make_unique<PictureScaler>(area);
-        if (!scaler->Ok()) {
-            scaler.reset(); // the GL cannot hold the frame: render it at the picture's size
-            area = FitPicture(drawable.width, drawable.height);
-        }
-    }
-    picture = area;
-    SetPictureArea(area);
-    // The whole picture: (0, 0, width, height) when the drawable is the design size.
-    glViewport(area.renderX, area.renderY, area.renderWidth, area.renderHeight);
-    // Lines and points drawn at the GL's own size scale with the picture too.
-    PictureLineWidth(1.0f);
-    PicturePointSize(1.0f);
+    FitPictureInto(drawable);
 }
 
 namespace {
@@ -333,22 +310,6 @@ void GLWindow::ShowHeldFrame()
     SDL_GL_SwapWindow(window);
 }
 
-void GLWindow::PlayMusic(const char *path, float offsetSeconds)
-{
-    if (soundtrack)
-        soundtrack->PlayMusic(window, path, offsetSeconds);
-}
-
-uint32_t GLWindow::GetSpectrum(float *out)
-{
-    return soundtrack ? soundtrack->GetSpectrum(out) : kNoSpectrum;
-}
-
-GLWindow::~GLWindow()
-{
-    Destroy();
-}
-
 void GLWindow::MakeCurrent()
 {
     if (window && context && SDL_GL_MakeCurrent(window, context) == 0)
@@ -357,18 +318,7 @@ void GLWindow::MakeCurrent()
 
 void GLWindow::PresentFrame()
 {
-    if (scaler)
-        scaler->Present(picture);
-    else
-        ClearPictureBars(); // whatever spilled past the picture (glClear ignores the viewport) goes
-    glFlush();
-    // The sink reads the frame from the back buffer before it is swapped away.
-    if (frameSink && context && !frameSink->TakeFrame(picture.drawableWidth, picture.drawableHeight))
-        quitRequested = true;
-#ifdef QUILLANE_GL_LAYER
-    if (context)
-        GlLayerPresent(picture.drawableWidth, picture.drawableHeight);
-#endif
+    FinishFrame();
     if (window)
         SDL_GL_SwapWindow(window);
 }

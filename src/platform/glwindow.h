@@ -95,6 +95,11 @@ class GLWindow {
     // or to this one when the window system tells none.
     void FitToDrawable(Drawable drawable);
 
+    // What both windows share (glwindow_picture.cpp): the GL state a window
+    // starts with, the picture fitted to a drawable, a frame finished for showing.
+    void SetStartState();
+    void FitPictureInto(Drawable drawable);
+    void FinishFrame();
     void PresentFrame();
     // What Update and Wait do with a message: Escape and a close become a
     // quit, the player's keys are noted, a new size is fitted.

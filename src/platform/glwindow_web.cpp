@@ -88,32 +88,12 @@ void GLWindow::SetUpPicture(const WindowSize &size, Drawable drawable)
     }
 #endif
     FitToDrawable(drawable);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 10000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_CULL_FACE);
+    SetStartState();
 }
 
 void GLWindow::FitToDrawable(Drawable drawable)
 {
-    PictureArea area = FitPicture(drawable.width, drawable.height, asked.renderWidth, asked.renderHeight);
-    scaler.reset();
-    if (area.Scaled()) {
-        scaler = std::make_unique<PictureScaler>(area);
-        if (!scaler->Ok()) {
-            scaler.reset();
-            area = FitPicture(drawable.width, drawable.height);
-        }
-    }
-    picture = area;
-    SetPictureArea(area);
-    glViewport(area.renderX, area.renderY, area.renderWidth, area.renderHeight);
-    PictureLineWidth(1.0f);
-    PicturePointSize(1.0f);
+    FitPictureInto(drawable);
 }
 
 bool GLWindow::Update()
@@ -128,22 +108,6 @@ bool GLWindow::Update()
 // frame, and the canvas keeps showing the frame last drawn.
 void GLWindow::Wait(int) {}
 
-void GLWindow::PlayMusic(const char *path, float offsetSeconds)
-{
-    if (soundtrack)
-        soundtrack->PlayMusic(window, path, offsetSeconds);
-}
-
-uint32_t GLWindow::GetSpectrum(float *out)
-{
-    return soundtrack ? soundtrack->GetSpectrum(out) : kNoSpectrum;
-}
-
-GLWindow::~GLWindow()
-{
-    Destroy();
-}
-
 void GLWindow::MakeCurrent()
 {
     if (context &&
@@ -154,18 +118,7 @@ void GLWindow::MakeCurrent()
 
 void GLWindow::PresentFrame()
 {
-    if (scaler)
-        scaler->Present(picture);
-    else
-        ClearPictureBars();
-    glFlush();
-    // The sink reads the frame before the browser takes it at the end of the task.
-    if (frameSink && context && !frameSink->TakeFrame(picture.drawableWidth, picture.drawableHeight))
-        quitRequested = true;
-#ifdef QUILLANE_GL_LAYER
-    if (context)
-        GlLayerPresent(picture.drawableWidth, picture.drawableHeight);
-#endif
+    FinishFrame();
 }
 
 void GLWindow::Destroy()

@@ -1,12 +1,12 @@
 #include "platform/message.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
 #include <utility>
+
+#include "platform/message_box.h"
 
 namespace {
 // The message channel is process-wide, like the message boxes it stands for.
@@ -20,6 +20,13 @@ struct MessageChannel {
 };
 
 MessageChannel channel;
+
+// False when this caption and text were already said.
+bool FirstTime(const char *text, const char *caption)
+{
+    std::lock_guard lock(channel.saidMutex);
+    return channel.said.emplace(caption, text).second;
+}
 } // namespace
 
 void SetMessageBoxesAllowed(bool allowed)
@@ -44,15 +51,6 @@ void SetMessageHook(MessageHook hook)
     channel.said.clear();
 }
 
-namespace {
-// False when this caption and text were already said.
-bool FirstTime(const char *text, const char *caption)
-{
-    std::lock_guard lock(channel.saidMutex);
-    return channel.said.emplace(caption, text).second;
-}
-} // namespace
-
 void ShowMessage(const char *text, const char *caption)
 {
     if (!FirstTime(text, caption))
@@ -61,8 +59,7 @@ void ShowMessage(const char *text, const char *caption)
         channel.hook(text, caption);
         return;
     }
-    if (channel.boxesAllowed &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, channel.owner) == 0)
+    if (channel.boxesAllowed && ShowBox(caption, text, channel.owner))
         return;
     std::fprintf(stderr, "%s: %s\n", caption, text);
 }

@@ -64,6 +64,9 @@ class Presentation {
     // waits a little for the window's messages instead.
     bool Turn(const std::function<bool()> &escapeHeld);
     Demo &State() { return *demo; }
+    // Whether the end begins the presentation again (a page's start screen
+    // may change its mind before a play).
+    void SetLoop(bool loop) { config.loop = loop; }
 
     // Fixed-step runs: the next turn draws `pass` (frame shots), reached
     // from the pass the run is at, or from 0 when it lies before.

@@ -111,3 +111,104 @@ scenario_keys() {
   # Before the pause, after it, after Right, after Left, after Home.
   judge_parts keys --parts 5 --pauses-silent
 }
+
+# Notes the player's resident memory (kB), open descriptors and threads, one
+# line every 5 s, each after the monotonic time (ns), until it ends.
+sample_process() {
+  local pid=$1 file=$2
+  while kill -0 "$pid" 2>/dev/null; do
+    local rss threads fds
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || break
+    threads=$(awk '/^Threads:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || break
+    fds=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
+    [ -n "$rss" ] && echo "$("$probe" now) $rss $fds $threads" >>"$file"
+    sleep 5
+  done
+}
+
+# One line a loop of a looped play: its start (s into the soak), then, from
+# the last sample before its end (every scene drawn once more), resident
+# memory (kB), descriptors and threads; and the sound's offset: the median,
+# over the loop, of the frame the sound server reports heard against the
+# picture's clock (ms), and how many frames had a report.
+soak_table() {
+  local frames=$1 samples=$2 origin=$3
+  awk -v origin="$origin" -v samples="$samples" '
+    BEGIN {
+      while ((getline line < samples) > 0) { split(line, f, " "); n++; at[n] = f[1]; rss[n] = f[2]; fds[n] = f[3]; th[n] = f[4] }
+    }
+    function median(count,   i, j, t) {
+      for (i = 2; i <= count; i++) { t = off[i]; for (j = i - 1; j >= 1 && off[j] > t; j--) off[j + 1] = off[j]; off[j + 1] = t }
+      return count ? off[int((count + 1) / 2)] : 0
+    }
+    function close_loop() {
+      if (!loops) return
+      for (s = n; s >= 1 && at[s] >= end; s--) ;
+      printf "loop %d: from %.0f s, rss %s kB, fds %s, threads %s, sound offset %.1f ms over %d frames\n",
+        loops, (start - origin) / 1e9, (s >= 1 ? rss[s] : "?"), (s >= 1 ? fds[s] : "?"), (s >= 1 ? th[s] : "?"),
+        median(reports), reports
+    }
+    $1 ~ /^[0-9]+$/ && NF >= 11 {
+      if (!loops || $2 < last - 1000) { end = $1; close_loop(); loops++; start = $1; reports = 0 }
+      last = $2
+      if ($11 >= 0) off[++reports] = ($11 / 44100 - $8 / 10) * 1000
+    }
+    END { end = 9e18; close_loop() }' "$frames"
+}
+
+scenario_soak() {
+  start_sound_server
+  start_xvfb 800x600
+  local limit=${seconds:-7200} kills=0 up down
+  local origin
+  origin=$("$probe" now)
+  start_player soak --loop
+  sample_process "$player" "$work/soak.samples" &
+  local sampler=$!
+  pids+=("$sampler")
+  local launched=$SECONDS
+  server_round=-again
+  while kill -0 "$player" 2>/dev/null && [ $((SECONDS - launched)) -lt "$limit" ]; do
+    # A kill every 2 to 5 minutes, the server down 0.1 to 2.6 s.
+    up=$((120 + RANDOM % 180))
+    down=$((10 + RANDOM % 250))
+    [ $((SECONDS - launched + up)) -lt "$limit" ] || break
+    sleep "$up"
+    kill -0 "$player" 2>/dev/null || break
+    kill_sound_server
+    kills=$((kills + 1))
+    sleep "$((down / 100)).$(printf '%02d' $((down % 100)))"
+    start_sound_server_again
+  done
+  sleep $((limit - (SECONDS - launched) > 0 ? limit - (SECONDS - launched) : 0))
+  end_player soak
+  stop "$sampler"
+  local lost back
+  lost=$(grep -c "the sound was lost" "$work/soak.out" || true)
+  back=$(grep -c "the sound is back" "$work/soak.out" || true)
+  note "played $((SECONDS - launched)) s looped; the server killed $kills times; quillane said" \
+    "\"the sound was lost\" $lost times and \"the sound is back\" $back times"
+  soak_table "$work/soak.frames" "$work/soak.samples" "$origin" | tee "$work/soak.table"
+  if grep -Ei "corrupt|double free|free\(\)|Sanitizer|runtime error" "$work/soak.out"; then
+    fail "quillane's output above speaks of a fault of memory or threads"
+  fi
+  [ "$back" -ge $((lost - 1)) ] || fail "only $back returns said for $lost losses"
+  # The first loop and the last whole one, against each other.
+  local verdict
+  verdict=$(awk '
+    { rss[NR] = $7; fds[NR] = $10; th[NR] = $12; sub(/,/, "", fds[NR]); sub(/,/, "", th[NR]); off[NR] = $15 }
+    END {
+      last = NR - 1 >= 1 ? NR - 1 : NR
+      bad = ""
+      if (NR < 2) bad = bad " fewer than two loops;"
+      if (rss[last] - rss[1] >= 1024) bad = bad sprintf(" resident memory grew %d kB;", rss[last] - rss[1])
+      for (i = 2; i <= last; i++) {
+        if (fds[i] != fds[1]) bad = bad sprintf(" loop %d has %s descriptors, not %s;", i, fds[i], fds[1])
+        if (th[i] != th[1]) bad = bad sprintf(" loop %d has %s threads, not %s;", i, th[i], th[1])
+      }
+      for (i = 1; i <= NR; i++) if (off[i] > 16.7 || off[i] < -16.7) bad = bad sprintf(" loop %d heard %s ms off;", i, off[i])
+      print bad
+    }' "$work/soak.table")
+  [ -z "$verdict" ] || fail "$verdict"
+  note "soak: PASS"
+}
