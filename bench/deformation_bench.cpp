@@ -66,15 +66,3 @@ void BM_SlimeDeformation(benchmark::State &state)
 BENCHMARK(BM_SlimeDeformation)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (const char *data = std::getenv("QUILLANE_DATA_DIR"))
-        std::filesystem::current_path(data);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

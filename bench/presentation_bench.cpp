@@ -349,17 +349,3 @@ void BM_RippleSphere(benchmark::State &state)
 BENCHMARK(BM_RippleSphere)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (const char *data = std::getenv("QUILLANE_DATA_DIR"))
-        std::filesystem::current_path(data);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -102,17 +102,3 @@ BENCHMARK(BM_ReachInstant)->Arg(890)->Arg(1350)->Arg(1950)->Arg(2249)->UseManual
     benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (const char *data = std::getenv("QUILLANE_DATA_DIR"))
-        std::filesystem::current_path(data);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

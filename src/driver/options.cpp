@@ -22,60 +22,49 @@ bool ParsePositive(std::string_view text, int64_t &value)
     return ec == std::errc() && ptr == end && value > 0 && value <= 1000000;
 }
 
+// A whole text that is a finite number.
+bool ParseNumber(const std::string &text, double &value)
+{
+    size_t used = 0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception &) {
+        used = 0;
+    }
+    return !text.empty() && used == text.size() && std::isfinite(value);
+}
+
+// An instant of the presentation, for the option named: 0 to 225 s, exclusive.
+bool ParseInstant(const char *option, const std::string &text, double &seconds, std::string &error)
+{
+    if (!ParseNumber(text, seconds)) {
+        error = std::string(option) + ": '" + text + "' is not a time in seconds";
+        return false;
+    }
+    if (seconds < 0.0 || seconds >= kPresentationEnd / 10.0) {
+        error = std::string(option) + ": " + text + " s is outside the presentation (0 to 225 s)";
+        return false;
+    }
+    return true;
+}
+
 bool ParseShotTimes(const std::string &text, std::vector<double> &times, std::string &error)
 {
     size_t begin = 0;
     while (begin <= text.size()) {
         const size_t comma = std::min(text.find(',', begin), text.size());
-        const std::string item = text.substr(begin, comma - begin);
-        size_t used = 0;
         double seconds = 0.0;
-        try {
-            seconds = std::stod(item, &used);
-        } catch (const std::exception &) {
-            used = 0;
-        }
-        if (item.empty() || used != item.size() || !std::isfinite(seconds)) {
-            error = "--at: '" + item + "' is not a time in seconds";
+        if (!ParseInstant("--at", text.substr(begin, comma - begin), seconds, error))
             return false;
-        }
-        if (seconds < 0.0 || seconds >= kPresentationEnd / 10.0) {
-            error = "--at: " + item + " s is outside the presentation (0 to 225 s)";
-            return false;
-        }
         times.push_back(seconds);
         begin = comma + 1;
-    }
-    return true;
-}
-bool ParseStart(const std::string &text, double &seconds, std::string &error)
-{
-    size_t used = 0;
-    try {
-        seconds = std::stod(text, &used);
-    } catch (const std::exception &) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size() || !std::isfinite(seconds)) {
-        error = "--start: '" + text + "' is not a time in seconds";
-        return false;
-    }
-    if (seconds < 0.0 || seconds >= kPresentationEnd / 10.0) {
-        error = "--start: " + text + " s is outside the presentation (0 to 225 s)";
-        return false;
     }
     return true;
 }
 
 bool ParseDuration(const std::string &text, double &seconds, std::string &error)
 {
-    size_t used = 0;
-    try {
-        seconds = std::stod(text, &used);
-    } catch (const std::exception &) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size() || !std::isfinite(seconds) || seconds <= 0.0) {
+    if (!ParseNumber(text, seconds) || seconds <= 0.0) {
         error = "--duration: '" + text + "' is not a positive number of seconds";
         return false;
     }
@@ -221,7 +210,7 @@ ParseResult ParseOptions(int argc, const char *const *argv, Options &options)
     if (error.empty() && !duration.empty())
         ParseDuration(duration, options.durationSeconds, error);
     if (error.empty() && !start.empty())
-        ParseStart(start, options.startSeconds, error);
+        ParseInstant("--start", start, options.startSeconds, error);
     for (double shot : options.shotTimes)
         if (error.empty() && shot < options.startSeconds) {
             char text[96];

@@ -851,6 +851,14 @@ start_sound_server_again() {
   esac
 }
 
+# Kills the sound server and starts it again 0.1 to 2.6 s later, at random.
+kill_for_a_moment() {
+  local down=$((10 + RANDOM % 250))
+  kill_sound_server
+  sleep "$((down / 100)).$(printf '%02d' $((down % 100)))"
+  start_sound_server_again
+}
+
 # The timing soundtrack in a window, as sync plays it; partway through, the
 # sound server is killed and started again 2 s later the same way (its
 # sockets, live_rig the default sink). The program must carry the picture on
@@ -964,17 +972,14 @@ scenario_restarts() {
   env "${player_env[@]}" "${play_command[@]}" -C "$dir" --windowed >"$work/restarts.out" 2>&1 &
   local player=$!
   pids+=("$player")
-  local launched=$SECONDS limit=${seconds:-240} kills=0 up down
+  local launched=$SECONDS limit=${seconds:-240} kills=0 up
   server_round=-again
   while kill -0 "$player" 2>/dev/null && [ $((SECONDS - launched)) -lt "$limit" ]; do
     up=$((200 + RANDOM % 600))
-    down=$((10 + RANDOM % 250))
     sleep "$((up / 100)).$(printf '%02d' $((up % 100)))"
     kill -0 "$player" 2>/dev/null || break
-    kill_sound_server
+    kill_for_a_moment
     kills=$((kills + 1))
-    sleep "$((down / 100)).$(printf '%02d' $((down % 100)))"
-    start_sound_server_again
   done
   if kill -0 "$player" 2>/dev/null; then kill -TERM "$player"; fi
   wait_end "$player" 60

@@ -63,17 +63,11 @@ PartJudgement JudgePart(std::span<const int16_t> reference, std::span<const int1
     if (shownNs < 0.0)
         return judgement;
     const auto placed = static_cast<int64_t>(std::llround(clock.FrameAt(shownNs))) - first;
-    double best = -2.0;
-    for (int64_t lag = -kSearchFrames; lag <= kSearchFrames; ++lag) {
-        const double c = CorrelationAt(reference, recording, placed + lag, first, kLiveRate);
-        if (!std::isnan(c) && c > best) {
-            best = c;
-            judgement.offset = placed + lag;
-        }
-    }
-    if (best <= -2.0)
+    const Alignment settled = SettleAlignment(reference, recording, placed, kSearchFrames, first);
+    if (!settled.found)
         return judgement;
     judgement.found = true;
+    judgement.offset = settled.offset;
     judgement.firstHeardFrame = first + judgement.offset;
     judgement.lastHeardFrame = end + judgement.offset;
 

@@ -159,7 +159,7 @@ soak_table() {
 scenario_soak() {
   start_sound_server
   start_xvfb 800x600
-  local limit=${seconds:-7200} kills=0 up down
+  local limit=${seconds:-7200} kills=0 up
   local origin
   origin=$("$probe" now)
   start_player soak --loop
@@ -169,16 +169,13 @@ scenario_soak() {
   local launched=$SECONDS
   server_round=-again
   while kill -0 "$player" 2>/dev/null && [ $((SECONDS - launched)) -lt "$limit" ]; do
-    # A kill every 2 to 5 minutes, the server down 0.1 to 2.6 s.
+    # A kill every 2 to 5 minutes.
     up=$((120 + RANDOM % 180))
-    down=$((10 + RANDOM % 250))
     [ $((SECONDS - launched + up)) -lt "$limit" ] || break
     sleep "$up"
     kill -0 "$player" 2>/dev/null || break
-    kill_sound_server
+    kill_for_a_moment
     kills=$((kills + 1))
-    sleep "$((down / 100)).$(printf '%02d' $((down % 100)))"
-    start_sound_server_again
   done
   sleep $((limit - (SECONDS - launched) > 0 ? limit - (SECONDS - launched) : 0))
   end_player soak

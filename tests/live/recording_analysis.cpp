@@ -57,9 +57,6 @@ double CorrelationAt(std::span<const int16_t> reference, std::span<const int16_t
     return cross / std::sqrt(energyReference * energyRecording);
 }
 
-namespace {
-// The best correlation within +-searchFrames of `rough`, over a second of
-// the reference from judgedStart.
 Alignment SettleAlignment(std::span<const int16_t> reference, std::span<const int16_t> recording, int64_t rough,
                           int64_t searchFrames, int64_t judgedStart)
 {
@@ -76,7 +73,6 @@ Alignment SettleAlignment(std::span<const int16_t> reference, std::span<const in
     result.correlation = best;
     return result;
 }
-} // namespace
 
 Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int16_t> recording,
                          int64_t searchFrames, int64_t from)

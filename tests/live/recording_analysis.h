@@ -33,6 +33,11 @@ struct Alignment {
 Alignment AlignRecording(std::span<const int16_t> reference, std::span<const int16_t> recording,
                          int64_t searchFrames = 2205, int64_t from = 0);
 
+// The best correlation within +-searchFrames of the offset `rough`, over a
+// second of the reference from judgedStart.
+Alignment SettleAlignment(std::span<const int16_t> reference, std::span<const int16_t> recording, int64_t rough,
+                          int64_t searchFrames, int64_t judgedStart);
+
 // Normalised correlation of reference frames [first, first + count) with the
 // recording at the offset (frames missing from the recording count as
 // silence). NaN where the reference is silent over the span.
