@@ -43,3 +43,6 @@ class FixedStepClock final : public ClockSource {
   private:
     int64_t pass = 0;
 };
+
+// The pass of a fixed-step run that shows the given second (the nearest).
+int64_t PassAt(const FixedStepClock &clock, double seconds);

@@ -20,6 +20,12 @@ double FixedStepClock::PassSeconds(int64_t n) const
     return static_cast<double>(n) * static_cast<double>(fpsDenominator) / static_cast<double>(fpsNumerator);
 }
 
+int64_t PassAt(const FixedStepClock &clock, double seconds)
+{
+    return std::llround(seconds * static_cast<double>(clock.fpsNumerator) /
+                        static_cast<double>(clock.fpsDenominator));
+}
+
 int64_t FixedStepClock::Counter()
 {
     // Rounded to the nearest tick; exact whenever the pass time is a whole

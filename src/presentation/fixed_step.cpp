@@ -10,12 +10,6 @@
 #include "platform/host.h"
 #include "presentation/presentation.h"
 
-int64_t PassAt(const FixedStepClock &clock, double seconds)
-{
-    return std::llround(seconds * static_cast<double>(clock.fpsNumerator) /
-                        static_cast<double>(clock.fpsDenominator));
-}
-
 ShotSink::ShotSink(const FixedStepClock &fixedClock, std::string dir, const std::vector<double> &seconds,
                    std::function<void(int64_t)> frameDone)
     : clock(fixedClock), directory(std::move(dir)), onFrame(std::move(frameDone))

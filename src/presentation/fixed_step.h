@@ -36,8 +36,6 @@ class ShotSink final : public PixelSink {
     bool failed = false;
 };
 
-// The pass of a fixed-step run that shows the given second.
-int64_t PassAt(const FixedStepClock &clock, double seconds);
 
 // Frames a run of shots renders: one for each instant that falls on a pass
 // of its own (two instants within a pass are one frame).

@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/player_keys.h"
 #include "platform/timer.h"
-#include "presentation/fixed_step.h"
 #include "presentation/main_loop.h"
 #include "presentation/reach.h"
 #include "presentation/sound_clock.h"
