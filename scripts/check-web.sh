@@ -7,7 +7,9 @@
 #     tolerance, the page its program);
 #   - a play through the start screen and a click, of SECONDS, with a tap
 #     after the sound output: the sound heard whole at one offset, and the
-#     picture's clock within a frame of it, as the live rig judges a play.
+#     picture's clock within a frame of it, as the live rig judges a play;
+#   - a play as a player: from ?start=222 with ?loop across the wrap, then
+#     paused and jumped by the keys, judged from the frame log.
 # HOST_BUILD is a release build with the tests (build/release), whose golden
 # test and rig probe judge.
 #
@@ -44,3 +46,7 @@ started=$SECONDS
 /usr/bin/python3 tests/web/page_play_test.py "$page" "$host_build/data/morvane.mp3" "$host_build/tests/live/live_probe" \
   --seconds "$seconds" --keep "$folder/play" || fail "the play in the page failed (above)"
 note "$seconds s played in the page, heard whole and in step ($((SECONDS - started)) s)"
+
+started=$SECONDS
+/usr/bin/python3 tests/web/page_player_test.py "$page" || fail "the page as a player failed (above)"
+note "the page played from ?start=222 with ?loop across the wrap, paused and jumped by the keys ($((SECONDS - started)) s)"
