@@ -80,13 +80,10 @@ void Presentation::Start()
     demo = std::make_unique<Demo>(Demo{*window, *timer});
     demo->soundtrack = soundtrack.get();
     demo->resources = resources.get();
-    demo->heldTime = 0.0f;
-    demo->stepAngle = 0.0f;
 
     LoadScenePerspective(); // replaces the window's far plane of 10000; mode stays GL_PROJECTION
     KeepStartUpRenderState();
 
-    demo->quitFlag = false;
     window->SetFrameSink(config.frameSink);
 
     const double start = std::clamp(config.startSeconds, 0.0, kEndSeconds);
@@ -114,7 +111,8 @@ double Presentation::Reach(double seconds)
     StepToPass(*demo, stepping, PassAt(stepping, seconds));
     soundtrack->HearAt(nullptr);
     const double reached = stepping.PassSeconds(stepping.Pass());
-    // Until the sound is started, the clock stands at the instant reached.
+    // The stepping clock ends here: until the sound plays, the timer reads
+    // the system's from the instant reached.
     timer->Follow(*monotonic, monotonic->Counter(), reached * 10.0);
     return reached;
 }
