@@ -71,9 +71,10 @@ for release in "${releases[@]}"; do
   [[ $answer == *"$version"* ]] || fail "$release: --version says '$answer'"
   note "$release: --version: $answer"
 
+  started=$SECONDS
   TMPDIR=/tmp QUILLANE_GOLDEN_PROGRAM="${run[*]} $inside" "$host_build/tests/golden/golden_frames_tests" \
     --gtest_brief=1 || fail "$release: the frames differ from the golden references"
-  note "$release: the golden instants match their references"
+  note "$release: the golden instants match their references ($((SECONDS - started)) s)"
 
   video=$(mktemp -d /tmp/quillane-portable-capture.XXXXXX)
   SDL_VIDEODRIVER=offscreen "${run[@]}" "$inside" --capture "$video/three.mp4" --duration 3 2>/dev/null ||
