@@ -18,6 +18,9 @@ constexpr double kMinimumCorrelation = 0.95;
 constexpr int kSilentLevel = 8;
 // A part shorter than this is a stretch between two quick keys: it is told, not judged.
 constexpr double kShortestJudgedSeconds = 1.5;
+// A pause goes on from the clock's reading when it was asked for: past the
+// frame shown then by up to a slow frame. A jump moves the clock 5 s.
+constexpr double kPausedTenths = 5.0;
 
 double Ms(double frames)
 {
@@ -57,7 +60,7 @@ int CheckParts(const std::string &referencePath, const std::string &recordingPat
             // instant is reached and its sound starts, unless it was paused.
             const double stoodMs =
                 static_cast<double>(log.frames[part.first].shownNs - log.frames[parts[k - 1].last].shownNs) / 1e6;
-            const bool paused = std::fabs(part.fromTenths - parts[k - 1].toTenths) < 2.0;
+            const bool paused = std::fabs(part.fromTenths - parts[k - 1].toTenths) < kPausedTenths;
             const bool quick = paused || stoodMs <= 1000.0 * kSettleSeconds;
             std::printf(", %s %.0f ms after the last frame before%s", paused ? "resumed" : "the first",
                         stoodMs, quick ? "" : " (FAIL: the picture stood too long)");
@@ -88,7 +91,7 @@ int CheckParts(const std::string &referencePath, const std::string &recordingPat
     }
     if (pausesSilent) {
         for (size_t k = 0; k + 1 < parts.size(); ++k) {
-            const bool paused = std::fabs(parts[k + 1].fromTenths - parts[k].toTenths) < 2.0;
+            const bool paused = std::fabs(parts[k + 1].fromTenths - parts[k].toTenths) < kPausedTenths;
             if (!paused || !judged[k].found || !judged[k + 1].found)
                 continue;
             // From the last sound of the part before to the first of the part after, less 0.1 s each side.
