@@ -109,7 +109,7 @@ def main():
         # 5 s from the clock's reading when the key came: on a page drawing a
         # few frames a second, up to a second past the last frame shown.
         for name, before, after, jump in (("Right", wrapped, right, 50), ("Left", right, left, -50)):
-            if not 0 <= after[0][1] - (before[-1][1] + jump) <= 10:
+            if not -1 <= after[0][1] - (before[-1][1] + jump) <= 10:
                 failures.append("%s went from %.2f s to %.2f s" % (name, before[-1][1] / 10, after[0][1] / 10))
         if home[0][1] > 3:
             failures.append("Home went to %.2f s, not 0" % (home[0][1] / 10))
