@@ -113,15 +113,19 @@ scenario_keys() {
 }
 
 # Notes the player's resident memory (kB), open descriptors and threads, one
-# line every 5 s, each after the monotonic time (ns), until it ends.
+# line every 5 s, each after the monotonic time (ns), until it ends; then the
+# resident memory's parts (anonymous, mapped files, shared: the sound
+# server's client keeps its pool there) and the machine's load.
 sample_process() {
   local pid=$1 file=$2
   while kill -0 "$pid" 2>/dev/null; do
-    local rss threads fds
-    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || break
-    threads=$(awk '/^Threads:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || break
+    local memory fds
+    memory=$(awk '/^(VmRSS|Threads|RssAnon|RssFile|RssShmem):/ { v[$1] = $2 }
+      END { print v["VmRSS:"], v["Threads:"], v["RssAnon:"], v["RssFile:"], v["RssShmem:"] }' \
+      "/proc/$pid/status" 2>/dev/null) || break
     fds=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
-    [ -n "$rss" ] && echo "$("$probe" now) $rss $fds $threads" >>"$file"
+    read -r rss threads anon mapped shared <<<"$memory"
+    [ -n "$rss" ] && echo "$("$probe" now) $rss $fds $threads $anon $mapped $shared $(cut -d' ' -f1 /proc/loadavg)" >>"$file"
     sleep 5
   done
 }
@@ -130,12 +134,17 @@ sample_process() {
 # the last sample before its end (every scene drawn once more), resident
 # memory (kB), descriptors and threads; and the sound's offset: the median,
 # over the loop, of the frame the sound server reports heard against the
-# picture's clock (ms), and how many frames had a report.
+# picture's clock (ms), and how many frames had a report; then that sample's
+# resident parts (anonymous, file, shared, kB), the sound's underruns in the
+# loop and the machine's highest load in it.
 soak_table() {
   local frames=$1 samples=$2 origin=$3
   awk -v origin="$origin" -v samples="$samples" '
     BEGIN {
-      while ((getline line < samples) > 0) { split(line, f, " "); n++; at[n] = f[1]; rss[n] = f[2]; fds[n] = f[3]; th[n] = f[4] }
+      while ((getline line < samples) > 0) {
+        split(line, f, " "); n++; at[n] = f[1]; rss[n] = f[2]; fds[n] = f[3]; th[n] = f[4]
+        anon[n] = f[5]; mapped[n] = f[6]; shared[n] = f[7]; load[n] = f[8]
+      }
     }
     function median(count,   i, j, t) {
       for (i = 2; i <= count; i++) { t = off[i]; for (j = i - 1; j >= 1 && off[j] > t; j--) off[j + 1] = off[j]; off[j + 1] = t }
@@ -144,13 +153,19 @@ soak_table() {
     function close_loop() {
       if (!loops) return
       for (s = n; s >= 1 && at[s] >= end; s--) ;
-      printf "loop %d: from %.0f s, rss %s kB, fds %s, threads %s, sound offset %.1f ms over %d frames\n",
+      busiest = 0
+      for (k = 1; k <= n; k++) if (at[k] >= start && at[k] < end && load[k] > busiest) busiest = load[k]
+      printf "loop %d: from %.0f s, rss %s kB, fds %s, threads %s, sound offset %.1f ms over %d frames;" \
+        " anonymous %s, file %s, shared %s kB, %d underruns, load up to %s\n",
         loops, (start - origin) / 1e9, (s >= 1 ? rss[s] : "?"), (s >= 1 ? fds[s] : "?"), (s >= 1 ? th[s] : "?"),
-        median(reports), reports
+        median(reports), reports, (s >= 1 ? anon[s] : "?"), (s >= 1 ? mapped[s] : "?"), (s >= 1 ? shared[s] : "?"),
+        underruns - underrunsBefore, busiest
+      underrunsBefore = underruns
     }
     $1 ~ /^[0-9]+$/ && NF >= 11 {
       if (!loops || $2 < last - 1000) { end = $1; close_loop(); loops++; start = $1; reports = 0 }
       last = $2
+      underruns = $9
       if ($11 >= 0) off[++reports] = ($11 / 44100 - $8 / 10) * 1000
     }
     END { end = 9e18; close_loop() }' "$frames"
