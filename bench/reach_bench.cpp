@@ -4,7 +4,7 @@
 // soundtrack's spectrum included); the run from 0 draws every frame before
 // it too. "ratio" is the run from 0's time over the direct reach's, "ms"
 // the direct reach's time (stepping from 0, the frames drawn unseen on the
-// way, and the frame itself). A live play that starts at or jumps to an
+// way, and the frame itself; the mean of the rounds). A live play that starts at or jumps to an
 // instant reaches it the same way, before its sound starts.
 //
 // Needs the media: run it where data/ is, or set QUILLANE_DATA_DIR.
@@ -12,6 +12,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -75,15 +76,19 @@ void BM_ReachInstant(benchmark::State &state)
     run.presentation->Turn([] { return false; });
 
     double direct = 0.0;
+    int reached = 0;
     for (auto _ : state) {
         const auto started = Clock::now();
         run.presentation->StepTo(0); // from a later pass: back to the start, every state reset
         run.presentation->StepTo(target);
         run.presentation->Turn([] { return false; });
         glFinish();
-        direct = Seconds(Clock::now() - started);
-        state.SetIterationTime(direct);
+        const double took = Seconds(Clock::now() - started);
+        state.SetIterationTime(took);
+        direct += took;
+        ++reached;
     }
+    direct /= std::max(reached, 1);
 
     // The anchor, once: every frame from 0 to the instant drawn.
     run.presentation->StepTo(0);
